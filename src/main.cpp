@@ -1,0 +1,12 @@
+// vzconv: converts the text source vzdata.txt in the current directory into
+// the data file vzdata.dat. Arguments are ignored.
+#include "run.h"
+
+#include <csignal>
+
+int main() {
+    // A closed standard output must not end the run before the data file
+    // is complete; the failed write is seen and reported in the status.
+    std::signal(SIGPIPE, SIG_IGN);
+    return run(posixio);
+}

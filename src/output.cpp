@@ -1,0 +1,39 @@
+#include "output.h"
+
+#include <algorithm>
+#include <cstring>
+
+output openoutput(const sysio& io, int fd, std::size_t size) {
+    output out;
+    out.io = &io;
+    out.fd = fd;
+    out.buf = std::make_unique<char[]>(size);
+    out.size = size;
+    return out;
+}
+
+bool flush(output& out) {
+    std::size_t done = 0;
+    while (!out.failed && done < out.used) {
+        long n = out.io->write(out.fd, out.buf.get() + done, out.used - done);
+        if (n <= 0)
+            out.failed = true;
+        else {
+            done += static_cast<std::size_t>(n);
+            out.written += n;
+        }
+    }
+    out.used = 0;
+    return !out.failed;
+}
+
+void put(output& out, std::string_view bytes) {
+    while (!out.failed && !bytes.empty()) {
+        if (out.used == out.size)
+            flush(out);
+        std::size_t n = std::min(bytes.size(), out.size - out.used);
+        std::memcpy(out.buf.get() + out.used, bytes.data(), n);
+        out.used += n;
+        bytes.remove_prefix(n);
+    }
+}

@@ -1,0 +1,28 @@
+// A buffered writer over one descriptor: gathers small pieces (records,
+// counter messages) into one large block, so the system sees few writes.
+#pragma once
+
+#include "sysio.h"
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+struct output {
+    const sysio* io = nullptr;
+    int fd = -1;
+    std::unique_ptr<char[]> buf;
+    std::size_t size = 0; // capacity of buf
+    std::size_t used = 0; // bytes waiting in buf
+    long long written = 0; // bytes the system has taken
+    bool failed = false;   // once a write fails, nothing more is sent
+};
+
+output openoutput(const sysio& io, int fd, std::size_t size);
+
+// Queues bytes, writing out the block whenever it fills. Dropped after a failure.
+void put(output& out, std::string_view bytes);
+
+// Writes out everything queued; a short write is retried with the rest.
+// Returns false once any write has failed.
+bool flush(output& out);

@@ -1,0 +1,33 @@
+#include "record.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace {
+
+unsigned char* putle(unsigned char* out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i, value >>= 8)
+        *out++ = static_cast<unsigned char>(value);
+    return out;
+}
+
+} // namespace
+
+std::string_view nametext(std::string_view line) {
+    std::size_t n = std::min(line.find('\0'), line.size());
+    return line.substr(0, n == 0 ? 0 : n - 1);
+}
+
+void setname(datarecord& record, std::string_view name) {
+    std::memcpy(record.name, name.data(), std::min(name.size(), namesize));
+}
+
+void encode(const datarecord& record, std::span<unsigned char, recordsize> out) {
+    unsigned char* p = std::copy_n(reinterpret_cast<const unsigned char*>(record.name), namesize,
+                                   out.data());
+    for (std::int16_t v : record.values)
+        p = putle(p, static_cast<std::uint16_t>(v), 2);
+    p = std::copy_n(record.reserved, 2, p);
+    putle(p, std::bit_cast<std::uint64_t>(record.realvalue), 8);
+}

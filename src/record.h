@@ -1,0 +1,39 @@
+// The data file: one lead byte, then one 88-byte record per record group,
+// every number little-endian:
+//
+//   offset  size  field
+//        0    42  name       the name text, zero-filled, no terminator when full
+//       42    36  values     18 signed 16-bit integers, two's complement
+//       78     2  reserved   always zero
+//       80     8  realvalue  IEEE 754 binary64
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+inline constexpr unsigned char leadbyte = 0x61; // 'a'
+inline constexpr std::size_t recordsize = 88;
+inline constexpr std::size_t namesize = 42;
+inline constexpr std::size_t valuecount = 18;
+
+struct datarecord {
+    char name[namesize];
+    std::int16_t values[valuecount];
+    std::uint8_t reserved[2];
+    double realvalue;
+};
+
+// The name text of a name line: the line less its last character (normally
+// the LF), the line being cut at its first NUL. A line that starts with NUL
+// has no character to drop and gives an empty name.
+std::string_view nametext(std::string_view line);
+
+// Stores a name text, cut to the 42 bytes of the field; the rest of the
+// field keeps its zeros.
+void setname(datarecord& record, std::string_view name);
+
+// The 88 bytes of the record as the data file holds them, whatever the
+// in-memory layout and byte order of this machine.
+void encode(const datarecord& record, std::span<unsigned char, recordsize> out);

@@ -1,0 +1,61 @@
+#include "sysio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int openread(const char* path) {
+    return ::open(path, O_RDONLY | O_CLOEXEC);
+}
+
+// Without O_TRUNC: the file is emptied only after it is known not to be the
+// text source (a hard or symbolic link to it).
+int openwrite(const char* path, int other) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat mine {}, theirs {};
+    bool same = ::fstat(fd, &mine) != 0 || ::fstat(other, &theirs) != 0 ||
+                (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino);
+    // Devices and pipes have no length to cut, as with O_TRUNC.
+    if (same || (S_ISREG(mine.st_mode) && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+long readfile(int fd, char* buf, std::size_t size) {
+    ssize_t n;
+    do
+        n = ::read(fd, buf, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+long writefile(int fd, const char* buf, std::size_t size) {
+    ssize_t n;
+    do
+        n = ::write(fd, buf, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+int cut(int fd, long long length) {
+    return ::ftruncate(fd, static_cast<off_t>(length));
+}
+
+int closefile(int fd) {
+    return ::close(fd);
+}
+
+bool isterminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
+} // namespace
+
+const sysio posixio = {openread, openwrite, readfile, writefile, cut, closefile, isterminal};

@@ -1,0 +1,27 @@
+// The few operating-system operations the run needs, gathered in one table
+// so that tests can put failures (a full disk, a read error, a closed pipe)
+// in place of the real calls. Every operation keeps the POSIX convention:
+// a negative result means failure.
+#pragma once
+
+#include <cstddef>
+
+struct sysio {
+    // Opens a file for reading. Returns a descriptor, or -1.
+    int (*openread)(const char* path);
+    // Opens a file for writing, creating it when absent and emptying it when
+    // present, but refuses (-1) when it is the same file as the open
+    // descriptor `other`: emptying it would destroy the input.
+    int (*openwrite)(const char* path, int other);
+    // Reads up to `size` bytes; 0 means the end of the file.
+    long (*read)(int fd, char* buf, std::size_t size);
+    // Writes up to `size` bytes and returns how many were taken.
+    long (*write)(int fd, const char* buf, std::size_t size);
+    // Cuts a file to `length` bytes.
+    int (*cut)(int fd, long long length);
+    int (*close)(int fd);
+    bool (*isterminal)(int fd);
+};
+
+// The real operating system.
+extern const sysio posixio;

@@ -1,0 +1,146 @@
+#include "numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct intcase {
+    std::string line;
+    std::int16_t value;
+};
+
+const intcase intcases[] = {
+    {"\n", 0},
+    {"   \n", 0},
+    {"\v5\n", 0},
+    {"\f5\n", 0},
+    {"\r5\n", 0},
+    {"  \t-12xyz\n", -12},
+    {"+5\n", 5},
+    {"-\n", 0},
+    {"--5\n", 0},
+    {"+-5\n", 0},
+    {"- 5\n", 0},
+    {"007\n", 7},
+    {"12.9\n", 12},
+    {"1e3\n", 1},
+    {"1,000\n", 1},
+    {"0x1F\n", 0},
+    {"-0\n", 0},
+    {"12\r\n", 12},
+    {"32767\n", 32767},
+    {"32768\n", -32768},
+    {"-32768\n", -32768},
+    {"-32769\n", 32767},
+    {"65535\n", -1},
+    {"65536\n", 0},
+    {"70000\n", 4464},
+    {"4294967296\n", 0},
+    {"18446744073709551621\n", 5}, // 2^64 + 5: wraps, never saturates
+    {"\xa0" "5\n", 0},
+};
+
+TEST(parseint, readsBlanksSignDigitsAndWraps) {
+    for (const intcase& c : intcases)
+        EXPECT_EQ(parseint(c.line), c.value) << '"' << c.line << '"';
+}
+
+TEST(parseint, stopsAtTheEndOfTheView) {
+    EXPECT_EQ(parseint(std::string_view("123", 2)), 12);
+}
+
+struct realcase {
+    std::string line;
+    std::uint64_t bits;
+};
+
+constexpr std::uint64_t pluszero = 0, minuszero = 0x8000000000000000;
+constexpr std::uint64_t plusinf = 0x7FF0000000000000, minusinf = 0xFFF0000000000000;
+constexpr std::uint64_t thenan = 0xFFF8000000000000;
+constexpr std::uint64_t one = 0x3FF0000000000000;
+const std::string elevennines = "99999999999";
+
+const realcase realcases[] = {
+    // No number: positive zero, whatever the sign.
+    {"\n", pluszero}, {" \t\v\f\r\n", pluszero}, {".\n", pluszero}, {"-\n", pluszero},
+    {"- 5\n", pluszero}, {"e5\n", pluszero}, {".e5\n", pluszero}, {"x\n", pluszero},
+    {"-x\n", pluszero}, {"\xa0" "5\n", pluszero}, {"\x80\n", pluszero},
+    // Signed zero.
+    {"-0\n", minuszero}, {"-0.0\n", minuszero}, {"-.0\n", minuszero}, {"-00\n", minuszero},
+    {"-0e7\n", minuszero}, {"0\n", pluszero}, {"+0\n", pluszero},
+    {"0e" + elevennines + "\n", pluszero}, {"-0e-" + elevennines + "\n", minuszero},
+    // Forms of the significand and the exponent.
+    {"5.\n", 0x4014000000000000}, {".5\n", 0x3FE0000000000000},
+    {"-.5e-1\n", 0xBFA999999999999A}, {"  +12.5e-1\n", 0x3FF4000000000000},
+    {"1.5E+3\n", 0x4097700000000000}, {"1E5\n", 0x40F86A0000000000},
+    {"1e+05\n", 0x40F86A0000000000}, {"0.1\n", 0x3FB999999999999A},
+    {"\v 2.5\n", 0x4004000000000000}, {"12\r\r\n", 0x4028000000000000},
+    // Incomplete or foreign parts end the number.
+    {"1e\n", one}, {"1e+\n", one}, {"1e-x\n", one}, {"1d5\n", one},
+    {"5e5e5\n", 0x411E848000000000}, {"1.2.3\n", 0x3FF3333333333333}, {"1,5\n", one},
+    {"0x10\n", pluszero},
+    // Ties to even.
+    {"9007199254740993\n", 0x4340000000000000}, {"9007199254740995\n", 0x4340000000000002},
+    {"9007199254740997\n", 0x4340000000000002}, {"4503599627370496.5\n", 0x4330000000000000},
+    {"4503599627370497.5\n", 0x4330000000000002},
+    // Only 21 significant digits count: the midpoint 1 + 2^-53 cut short.
+    {"1.000000000000000111022302462515654042363166809082031251\n", one},
+    {"123456789012345678901999\n", 0x44BA249B1F10A06D}, // = 1.23456789012345678901e23
+    // Leading zeros are not significant.
+    {std::string(27, '0') + "1\n", one},
+    {"0." + std::string(29, '0') + "1234\n", 0x39B9074B58C7CACA},
+    // The top of the range.
+    {"1.7976931348623157e308\n", 0x7FEFFFFFFFFFFFFF}, {"1.7976931348623158e308\n", 0x7FEFFFFFFFFFFFFF},
+    {"1.7976931348623159e308\n", plusinf}, {"1e309\n", plusinf},
+    {"1e" + elevennines + "\n", plusinf}, {"-1e400\n", minusinf}, {"123e2147483647\n", plusinf},
+    // The bottom of the range, with gradual underflow.
+    {"2.2250738585072014e-308\n", 0x0010000000000000},
+    {"4.9406564584124654e-324\n", 1}, {"3e-324\n", 1}, {"2.4703282292062328e-324\n", 1},
+    {"-3e-324\n", 0x8000000000000001}, {"2.4703282292062327e-324\n", pluszero},
+    {"1e-324\n", pluszero}, {"1e-400\n", pluszero}, {"1e-" + elevennines + "\n", pluszero},
+    {"-1e-400\n", minuszero}, {"0.5e-2147483647\n", pluszero},
+    // The words.
+    {"inf\n", plusinf}, {"INF\n", plusinf}, {"Infinity\n", plusinf}, {"+infinity\n", plusinf},
+    {"infinit\n", plusinf}, {"-inf\n", minusinf}, {"-INFINITY\n", minusinf}, {"in\n", pluszero},
+    {"nan\n", thenan}, {"NaN\n", thenan}, {"+nan\n", thenan}, {"-nan\n", thenan},
+    {"nan(abc_1)\n", thenan},
+};
+
+TEST(parsereal, followsTheRealSyntax) {
+    for (const realcase& c : realcases)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(parsereal(c.line)), c.bits) << '"' << c.line << '"';
+}
+
+TEST(parsereal, stopsAtTheEndOfTheView) {
+    EXPECT_EQ(parsereal(std::string_view("1.5e3", 4)), 1.5);
+    EXPECT_EQ(parsereal(std::string_view("1.5e3", 3)), 1.5);
+    EXPECT_EQ(parsereal(std::string_view("inf", 2)), 0.0);
+}
+
+// The public corpus of hard decimal strings, with the bits this converter's
+// rules give for them. It lies outside the project; without it, skip.
+TEST(parsereal, matchesTheCorpus) {
+    std::ifstream corpus(VZCONV_CORPUS);
+    if (!corpus)
+        GTEST_SKIP() << "no corpus at " << VZCONV_CORPUS;
+    std::string line;
+    int checked = 0, wrong = 0;
+    while (std::getline(corpus, line)) {
+        std::uint64_t bits = std::stoull(line.substr(0, 16), nullptr, 16);
+        std::string text = line.substr(17) + "\n";
+        std::uint64_t got = std::bit_cast<std::uint64_t>(parsereal(text));
+        ++checked;
+        if (got != bits && ++wrong <= 20)
+            ADD_FAILURE() << text << " gives " << std::hex << got << ", not " << bits;
+    }
+    EXPECT_EQ(wrong, 0) << "of " << checked;
+    EXPECT_GT(checked, 0);
+}
+
+} // namespace
