@@ -1,11 +1,22 @@
 #include "console.h"
 
-#include <charconv>
-
 namespace {
 
 constexpr int stdoutfd = 1;
 constexpr std::size_t buffersize = 1 << 16;
+
+// Adds 1 to the decimal number behind the carriage return.
+void countup(console& con) {
+    for (std::size_t i = con.countersize - 1; i > 0; --i) {
+        if (con.counter[i] != '9') {
+            ++con.counter[i];
+            return;
+        }
+        con.counter[i] = '0';
+    }
+    con.counter[1] = '1'; // all nines: one digit more
+    con.counter[con.countersize++] = '0';
+}
 
 } // namespace
 
@@ -26,8 +37,8 @@ void say(console& con, std::string_view text) {
         flush(con.out);
 }
 
-void showcount(console& con, long long count) {
-    char text[24] = {'\r'};
-    char* end = std::to_chars(text + 1, text + sizeof text, count).ptr;
-    say(con, {text, static_cast<std::size_t>(end - text)});
+void showcount(console& con) {
+    say(con, {con.counter, con.countersize});
+    con.counted = true;
+    countup(con);
 }

@@ -10,14 +10,20 @@
 struct console {
     output out;
     bool terminal = false;
+    // The next counter message, a carriage return and the count in decimal,
+    // kept as text and counted up digit by digit: no conversion per record
+    // and no limit on the count.
+    char counter[24] = {'\r', '0'};
+    std::size_t countersize = 2;
+    bool counted = false; // a counter message has been shown
 };
 
 console openconsole(const sysio& io);
 
 void say(console& con, std::string_view text);
 
-// The counter message: a carriage return and the count in decimal.
-void showcount(console& con, long long count);
+// Shows the counter message, then adds 1 to the counter.
+void showcount(console& con);
 
 // Writes out what waits; false when any console write has failed.
 bool flushconsole(console& con);

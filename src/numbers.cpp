@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int maxdigits = 21; // significant digits that count
+constexpr std::size_t linesize = 1024; // no line is longer than the line buffer
 
 bool isdigit(char c) {
     return c >= '0' && c <= '9';
@@ -57,22 +58,34 @@ double roundtobinary(const char* digits, int count, long long exp10) {
     return value;
 }
 
+// The common case, exactly: when m <= 2^53 and |e| <= 22, both m and 10^|e|
+// are binary64 values, so m * 10^e or m / 10^-e is one IEEE operation and
+// is rounded once, to nearest with ties to even.
+constexpr std::uint64_t exactlimit = std::uint64_t{1} << 53;
+constexpr double exactpowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool isexact(std::uint64_t mantissa, long long exp10) {
+    return mantissa <= exactlimit && exp10 >= -22 && exp10 <= 22;
+}
+
+double exactproduct(std::uint64_t mantissa, long long exp10) {
+    double m = static_cast<double>(mantissa);
+    return exp10 < 0 ? m / exactpowers[-exp10] : m * exactpowers[exp10];
+}
+
 } // namespace
 
 std::int16_t parseint(std::string_view line) {
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (p != end && (*p == ' ' || *p == '\t'))
-        ++p;
-    bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
-    std::uint32_t value = 0; // wraps modulo 2^32
-    for (; p != end && isdigit(*p); ++p)
-        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-    if (negative)
-        value = 0u - value;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    // A copy with a stop byte and room behind it. An LF is what the line
+    // buffer would hold there, or already holds.
+    char bounded[linesize + 9] = {};
+    std::size_t n = std::min(line.size(), linesize);
+    std::copy_n(line.data(), n, bounded);
+    bounded[n] = '\n';
+    const char* stop;
+    return scanint(bounded, stop);
 }
 
 double parsereal(std::string_view line) {
@@ -95,6 +108,7 @@ double parsereal(std::string_view line) {
     // raise the scale when they stand before the point).
     char digits[maxdigits];
     int count = 0;
+    std::uint64_t mantissa = 0; // the digits' value while there are at most 19
     long long scale = 0;
     bool anydigit = false;
     bool point = false;
@@ -110,6 +124,7 @@ double parsereal(std::string_view line) {
             scale -= point;
         } else if (count < maxdigits) {
             digits[count++] = *p;
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
             scale -= point;
         } else {
             scale += !point;
@@ -129,6 +144,8 @@ double parsereal(std::string_view line) {
             scale += expnegative ? -e : e;
         }
     }
-    double magnitude = count == 0 ? 0.0 : roundtobinary(digits, count, scale);
+    double magnitude = count == 0                    ? 0.0
+                       : count <= 19 && isexact(mantissa, scale) ? exactproduct(mantissa, scale)
+                                                                 : roundtobinary(digits, count, scale);
     return negative ? -magnitude : magnitude;
 }

@@ -3,13 +3,58 @@
 // and never depend on a locale: a line without a number reads as 0.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // Blanks (space, tab), one sign, decimal digits. The value wraps modulo 2^32
 // and the low 16 bits are returned, so it equals the decimal number reduced
 // modulo 65536 into -32768..32767.
 std::int16_t parseint(std::string_view line);
+
+// The same syntax on bytes that hold a stop byte (any byte but a blank, a
+// sign or a digit) at or after p, with 8 readable bytes behind it. Sets
+// `stop` to the byte that ended the scan.
+//
+// Digits are taken up to eight at a time. With d = word - 0x3030..., a byte
+// is a digit exactly when its byte of d is at most 9, so (d | (d + 0x7676...))
+// has the top bit set in the lowest byte that is no digit; borrows and
+// carries run only upwards, so the bytes below it are exact. The k digits
+// below it, shifted to the top of d, are then combined pairwise, 2 digits,
+// 4, 8, with multiply-adds: the value of 8 digits in three steps.
+inline std::int16_t scanint(const char* p, const char*& stop) {
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    static constexpr std::uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    std::uint32_t value = 0; // wraps modulo 2^32
+    for (;;) {
+        std::uint64_t d;
+        std::memcpy(&d, p, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            d = __builtin_bswap64(d);
+        d -= 0x3030303030303030;
+        std::uint64_t nondigit = (d | (d + 0x7676767676767676)) & 0x8080808080808080;
+        int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
+        if (k == 0)
+            break;
+        d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
+        d = d * 10 + (d >> 8);
+        d = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
+             (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+        value = value * powers[k] + static_cast<std::uint32_t>(d);
+        p += k;
+        if (k < 8)
+            break;
+    }
+    if (negative)
+        value = 0u - value;
+    stop = p;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+}
 
 // White space, one sign, then "inf", "nan" or a decimal significand with an
 // optional exponent. Only the first 21 significant digits count (the rest

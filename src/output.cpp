@@ -27,7 +27,7 @@ bool flush(output& out) {
     return !out.failed;
 }
 
-void put(output& out, std::string_view bytes) {
+void putmore(output& out, std::string_view bytes) {
     while (!out.failed && !bytes.empty()) {
         if (out.used == out.size)
             flush(out);

@@ -5,6 +5,7 @@
 #include "sysio.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -21,7 +22,16 @@ struct output {
 output openoutput(const sysio& io, int fd, std::size_t size);
 
 // Queues bytes, writing out the block whenever it fills. Dropped after a failure.
-void put(output& out, std::string_view bytes);
+void putmore(output& out, std::string_view bytes);
+
+inline void put(output& out, std::string_view bytes) {
+    if (bytes.size() <= out.size - out.used) {
+        std::memcpy(out.buf.get() + out.used, bytes.data(), bytes.size());
+        out.used += bytes.size();
+    } else {
+        putmore(out, bytes);
+    }
+}
 
 // Writes out everything queued; a short write is retried with the rest.
 // Returns false once any write has failed.

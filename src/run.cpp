@@ -6,6 +6,8 @@
 #include "record.h"
 #include "textsource.h"
 
+#include <algorithm>
+
 // The one record buffer, cleared and refilled for every record group.
 datarecord userr;
 
@@ -15,10 +17,16 @@ constexpr const char* textname = "vzdata.txt";
 constexpr const char* dataname = "vzdata.dat";
 constexpr std::size_t databuffer = recordsize * 4096;
 
-// Fills the numbers of userr from the 19 lines after the name line and
-// queues the record. A text that ends inside the group leaves its last line
-// in place, and that line's text fills every field still missing. A group
-// cut short by a read error is not written.
+void putrecord(output& dat) {
+    unsigned char bytes[recordsize];
+    encode(userr, bytes);
+    put(dat, {reinterpret_cast<const char*>(bytes), recordsize});
+}
+
+// A record group whose name line has been read, line by line. A text that
+// ends inside the group leaves its last line in place, and that line's
+// text fills every field still missing. A group cut short by a read error
+// is not written.
 void convertgroup(textsource& src, output& dat) {
     for (std::int16_t& value : userr.values) {
         readline(src);
@@ -26,11 +34,64 @@ void convertgroup(textsource& src, output& dat) {
     }
     readline(src);
     userr.realvalue = parsereal(src.line);
-    if (src.failed)
-        return;
-    unsigned char bytes[recordsize];
-    encode(userr, bytes);
-    put(dat, {reinterpret_cast<const char*>(bytes), recordsize});
+    if (!src.failed)
+        putrecord(dat);
+}
+
+void startrecord(console& con, std::string_view nameline) {
+    userr = {};
+    setname(userr, nametext(nameline));
+    showcount(con);
+}
+
+// The LF that ends the line from `start` whose scan stopped at `stop`, or
+// null when the line is not whole in the block (its LF not among its first
+// 1023 bytes). The scan passed no LF, so it is usually at the stop itself.
+char* lineend(char* start, char* stop, char* end) {
+    auto scanned = static_cast<std::size_t>(stop - start);
+    if (scanned + 1 < linelimit) {
+        if (stop[0] == '\n')
+            return stop;
+        if (stop[0] == '\r' && stop[1] == '\n')
+            return stop + 1;
+    }
+    std::size_t limit = std::min(static_cast<std::size_t>(end - start), linelimit);
+    std::size_t at = findlf(start, limit);
+    return at < limit ? start + at : nullptr;
+}
+
+// The common case in one pass: a group whose 20 lines all lie whole in the
+// block. Each integer is scanned straight from the bytes ahead (the NUL
+// behind them stops a scan at the end of the block), and its line's LF is
+// looked for where the scan stopped, usually right at it. When the group is
+// not all there, nothing is read or shown and the result is false.
+bool convertwhole(textsource& src, output& dat, console& con) {
+    std::string_view bytes = ahead(src);
+    char* start = const_cast<char*>(bytes.data());
+    char* end = start + bytes.size();
+    char* namelf = lineend(start, start, end);
+    if (!namelf)
+        return false;
+    std::int16_t values[valuecount];
+    char* line = namelf + 1;
+    for (std::int16_t& value : values) {
+        const char* stop;
+        value = scanint(line, stop);
+        char* lf = lineend(line, const_cast<char*>(stop), end);
+        if (!lf)
+            return false;
+        line = lf + 1;
+    }
+    char* reallf = lineend(line, line, end);
+    if (!reallf)
+        return false;
+
+    startrecord(con, foldline(start, namelf));
+    std::copy_n(values, valuecount, userr.values);
+    takelines(src, line, reallf);
+    userr.realvalue = parsereal(src.line);
+    putrecord(dat);
+    return true;
 }
 
 // After a failed write only whole records are left in the data file.
@@ -64,14 +125,13 @@ int run(const sysio& io) {
     output dat = openoutput(io, out, databuffer);
     put(dat, {reinterpret_cast<const char*>(&leadbyte), 1});
 
-    long long count = 0;
     while (!src.eof && !src.failed && !dat.failed) {
+        if (convertwhole(src, dat, con))
+            continue;
         readline(src);
         if (src.eof || src.failed)
             break; // also a last name line without line end: no record
-        userr = {};
-        setname(userr, nametext(src.line));
-        showcount(con, count++);
+        startrecord(con, src.line);
         convertgroup(src, dat);
     }
     io.close(in);
@@ -81,7 +141,7 @@ int run(const sysio& io) {
         cuttorecords(dat);
     bool closed = io.close(out) == 0;
     if (src.failed || !written || !closed)
-        return fail(con, count > 0);
+        return fail(con, con.counted);
     say(con, "\nAll done!\n");
     return flushconsole(con) ? 0 : failstatus;
 }

@@ -13,12 +13,12 @@ constexpr char eofmark = 0x1a;
 // is decided together with the first byte of the next.
 void refill(textsource& src) {
     char* b = src.buf.get();
-    std::size_t keep = src.end - src.start;
-    std::memmove(b, b + src.start, keep);
+    std::size_t start = static_cast<std::size_t>(src.line.data() - b);
+    std::size_t keep = src.end - start;
+    std::memmove(b, b + start, keep);
     src.line = {b, src.line.size()};
-    src.pos -= src.start;
+    src.pos -= start;
     src.end = keep;
-    src.start = 0;
     long n = src.io->read(src.fd, b + src.end, room - src.end);
     if (n < 0) {
         src.failed = true;
@@ -30,10 +30,10 @@ void refill(textsource& src) {
     } else {
         src.end += static_cast<std::size_t>(n);
     }
+    b[src.end] = '\0';
 }
 
 bool deliver(textsource& src, std::size_t length, std::size_t consumed) {
-    src.start = src.pos;
     src.line = {src.buf.get() + src.pos, length};
     src.pos += consumed;
     return true;
@@ -45,25 +45,24 @@ textsource opensource(const sysio& io, int fd) {
     textsource src;
     src.io = &io;
     src.fd = fd;
-    src.buf = std::make_unique<char[]>(room);
+    src.buf = std::make_unique<char[]>(room + overread); // zeroed: findlf reads defined bytes
     src.line = {src.buf.get(), 0};
     return src;
 }
 
-bool readline(textsource& src) {
+bool readmore(textsource& src) {
     while (!src.failed) {
         char* p = src.buf.get() + src.pos;
         std::size_t avail = src.end - src.pos;
         // A line of at most 1023 characters spans at most 1024 bytes (CR LF).
         std::size_t span = avail < linesize ? avail : linesize;
-        if (auto* lf = static_cast<char*>(std::memchr(p, '\n', span))) {
-            std::size_t raw = static_cast<std::size_t>(lf - p) + 1;
-            bool crlf = raw > 1 && lf[-1] == '\r';
-            std::size_t length = raw - crlf;
-            if (length <= linelimit) {
-                if (crlf)
-                    lf[-1] = '\n'; // the view ends at the CR, now the LF
-                return deliver(src, length, raw);
+        if (std::size_t at = findlf(p, span); at < span) {
+            // A line of at most 1023 characters, the LF included (1022 and
+            // CR LF is one): read whole. A longer one gives a piece.
+            if (at < linelimit || p[at - 1] == '\r') {
+                src.line = foldline(p, p + at);
+                src.pos += at + 1;
+                return true;
             }
             return deliver(src, linelimit, linelimit);
         }

@@ -13,21 +13,24 @@
 
 #include "sysio.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
 inline constexpr std::size_t linesize = 1024;  // the line buffer: 1023 characters and a NUL
 inline constexpr std::size_t linelimit = linesize - 1;
 inline constexpr std::size_t blocksize = 1 << 18; // bytes asked of each read
+inline constexpr std::size_t overread = 16; // scans may look this far past the bytes read
 
 struct textsource {
     const sysio* io = nullptr;
     int fd = -1;
     std::unique_ptr<char[]> buf; // the block, with room to keep a line and a partial one
-    std::size_t start = 0;       // offset of `line` in buf
     std::size_t pos = 0;         // first byte not yet delivered
-    std::size_t end = 0;         // end of the bytes read
+    std::size_t end = 0;         // end of the bytes read; a NUL stands behind them
     std::string_view line;       // the last line delivered
     bool eof = false;     // a read has needed a character and found none
     bool drained = false; // the file has no more bytes
@@ -36,7 +39,76 @@ struct textsource {
 
 textsource opensource(const sysio& io, int fd);
 
+// The LF bytes among the 8 at p, as the top bit of each such byte of the
+// result (byte i of the result is byte i of the text). With x = word ^
+// 0x0a0a..., an LF is a zero byte of x; (x & 0x7f7f...) + 0x7f7f... sets the
+// top bit of every byte whose low seven bits are not all zero, without a
+// carry between bytes, and or-ing in x itself covers the top bit.
+inline std::uint64_t lfbits(const char* p) {
+    constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7f, lfs = 0x0a0a0a0a0a0a0a0a;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    x ^= lfs;
+    return ~(((x & lows) + lows) | x | lows);
+}
+
+// Offset of the first LF among the n bytes at p, or n when there is none.
+// Most lines are short, so their first 64 bytes are searched 8 at a time
+// without a call; a longer rest goes to memchr. May read 8 bytes past p + n.
+inline std::size_t findlf(const char* p, std::size_t n) {
+    constexpr std::size_t inline_bytes = 64;
+    for (std::size_t i = 0; i < n && i < inline_bytes; i += 8) {
+        if (std::uint64_t bits = lfbits(p + i)) {
+            std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+            return at < n ? at : n;
+        }
+    }
+    if (n <= inline_bytes)
+        return n;
+    const void* lf = std::memchr(p + inline_bytes, '\n', n - inline_bytes);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+}
+
+// A whole line: the bytes from `start` to its LF, CR LF folded in place to
+// LF (the view then ends at the CR, made an LF). Folds only once.
+inline std::string_view foldline(char* start, char* lf) {
+    bool crlf = lf > start && lf[-1] == '\r';
+    lf[-static_cast<int>(crlf)] = '\n';
+    return {start, static_cast<std::size_t>(lf - start) + 1 - crlf};
+}
+
+// Every case but the common one: a line cut at the end of the block, a
+// piece of an over-long line, the end of the text, a read error.
+bool readmore(textsource& src);
+
 // Delivers the next line into `line` and returns true, or returns false and
 // leaves `line` as it was: at the end of the text (then `eof` is set) or
 // after a read error (then `failed` is set).
-bool readline(textsource& src);
+inline bool readline(textsource& src) {
+    // The common case: an LF among the next 1023 bytes read. The line then
+    // has at most 1023 characters and is delivered whole.
+    char* p = src.buf.get() + src.pos;
+    std::size_t n = src.end - src.pos < linelimit ? src.end - src.pos : linelimit;
+    std::size_t i = findlf(p, n);
+    if (i == n)
+        return readmore(src);
+    src.line = foldline(p, p + i);
+    src.pos += i + 1;
+    return true;
+}
+
+// For readers that look ahead: the bytes read but not yet delivered, raw
+// (CR LF not folded), with a NUL and 8 more readable bytes behind them.
+inline std::string_view ahead(const textsource& src) {
+    return {src.buf.get() + src.pos, src.end - src.pos};
+}
+
+// Delivers at once every line ahead up to the one from `start` to `lf`, all
+// of them found whole by the caller (each with its LF among its first 1023
+// bytes): the same as reading them one by one, the last becoming `line`.
+inline void takelines(textsource& src, char* start, char* lf) {
+    src.line = foldline(start, lf);
+    src.pos = static_cast<std::size_t>(lf + 1 - src.buf.get());
+}

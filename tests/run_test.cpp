@@ -80,11 +80,28 @@ std::vector<want> longname() {
     return {w};
 }
 
+// An integer line of 1500 characters is read as two pieces, and every later
+// line of the group moves down by one; the next group is read as usual.
+std::string overlongint() {
+    std::string text = "Eve\n" + std::string(1022, '0') + "7" + std::string(476, '0') + "9\n";
+    for (int k = 1; k <= 16; ++k)
+        text += std::to_string(k) + "\n";
+    return text + "0.5\n";
+}
+
+want overlongintrecord() {
+    want w{"Eve", {7, 9}, 0.5};
+    for (int k = 1; k <= 16; ++k)
+        w.values.push_back(k);
+    return w;
+}
+
 const endcase endcases[] = {
     {"empty text", "", {}},
     {"one group", alice, {alicerecord}},
     {"two groups", alice + bob, {alicerecord, bobrecord}},
-    {"crlf line ends", group("Alice", 0, "0.5", "\r\n") + bob, {alicerecord, bobrecord}},
+    {"crlf line ends", group("Alice", 0, "0.5", "\r\n") + group("Bob", 100, "-2.5", "\r\n") + bob,
+     {alicerecord, bobrecord, bobrecord}},
     {"no line end after the last line", alice.substr(0, alice.size() - 1), {alicerecord}},
     {"a last name line without line end is dropped", alice + "Dave", {alicerecord}},
     {"a last name line with line end fills the record", alice + "Dave\n", {alicerecord, {"Dave", {0}, 0}}},
@@ -93,6 +110,8 @@ const endcase endcases[] = {
     {"a group cut after its fifth line", "Carol\n1\n2\n3\n250\n", cutafterfifthline()},
     {"an over-long name line moves the group down",
      overlongname(), longname()},
+    {"an over-long integer line moves the group down", alice + overlongint() + alice,
+     {alicerecord, overlongintrecord(), alicerecord}},
     {"two eof marks after the last group", alice + "\x1a\x1a", {alicerecord}},
 };
 
