@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int maxdigits = 21; // significant digits that count
+constexpr int maxdigits = 21;          // significant digits that count
 constexpr std::size_t linesize = 1024; // no line is longer than the line buffer
 
 bool isdigit(char c) {
@@ -58,21 +58,83 @@ double roundtobinary(const char* digits, int count, long long exp10) {
     return value;
 }
 
-// The common case, exactly: when m <= 2^53 and |e| <= 22, both m and 10^|e|
-// are binary64 values, so m * 10^e or m / 10^-e is one IEEE operation and
-// is rounded once, to nearest with ties to even.
-constexpr std::uint64_t exactlimit = std::uint64_t{1} << 53;
-constexpr double exactpowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-bool isexact(std::uint64_t mantissa, long long exp10) {
-    return mantissa <= exactlimit && exp10 >= -22 && exp10 <= 22;
+// The decimal number at p, unsigned, whose significand holds a digit, read
+// in full: at most 21 significant digits (the rest read as zeros), then a
+// complete exponent, of any length.
+double readdecimal(const char* p, const char* end) {
+    // value = digits x 10^scale. Leading zeros are dropped; digits past the
+    // 21st significant one raise the scale when they stand before the point.
+    char digits[maxdigits];
+    int count = 0;
+    long long scale = 0;
+    bool point = false;
+    for (; p != end; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isdigit(*p))
+            break;
+        if (count == 0 && *p == '0') {
+            scale -= point;
+        } else if (count < maxdigits) {
+            digits[count++] = *p;
+            scale -= point;
+        } else {
+            scale += !point;
+        }
+    }
+    // The exponent counts only when complete: e, optional sign, a digit.
+    if (p != end && (*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        bool negative = q != end && *q == '-';
+        if (q != end && (*q == '-' || *q == '+'))
+            ++q;
+        if (q != end && isdigit(*q)) {
+            long long e = readexponent(q, end);
+            scale += negative ? -e : e;
+        }
+    }
+    return count == 0 ? 0.0 : roundtobinary(digits, count, scale);
 }
 
-double exactproduct(std::uint64_t mantissa, long long exp10) {
-    double m = static_cast<double>(mantissa);
-    return exp10 < 0 ? m / exactpowers[-exp10] : m * exactpowers[exp10];
+// The common case: a significand of at most 19 digits (so that no cut
+// applies and its value m fits 64 bits). When m <= 2^53 and the power of
+// ten 10^e has |e| <= 22, both are binary64 values, so one IEEE
+// multiplication or division gives m x 10^e rounded once, to nearest with
+// ties to even. Otherwise the standard conversion, which rounds correctly
+// and knows no locale, reads the same text. False, with nothing read, for
+// longer significands and for values out of range.
+bool readshort(const char* p, const char* end, double& value) {
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* start = p;
+    std::uint64_t m = 0;
+    int digits = 0;
+    long long e = 0;
+    for (; p != end && isdigit(*p); ++p, ++digits)
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (p != end && *p == '.')
+        for (++p; p != end && isdigit(*p); ++p, ++digits, --e)
+            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (digits > 19)
+        return false;
+    if (p != end && (*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        bool negative = q != end && *q == '-';
+        if (q != end && (*q == '-' || *q == '+'))
+            ++q;
+        if (q != end && isdigit(*q)) {
+            long long x = readexponent(q, end);
+            e += negative ? -x : x;
+        }
+    }
+    if (m <= std::uint64_t{1} << 53 && e >= -22 && e <= 22) {
+        value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
+        return true;
+    }
+    return std::from_chars(start, end, value).ec == std::errc();
 }
 
 } // namespace
@@ -80,10 +142,10 @@ double exactproduct(std::uint64_t mantissa, long long exp10) {
 std::int16_t parseint(std::string_view line) {
     // A copy with a stop byte and room behind it. An LF is what the line
     // buffer would hold there, or already holds.
-    char bounded[linesize + 9] = {};
+    char bounded[linesize + 9];
     std::size_t n = std::min(line.size(), linesize);
     std::copy_n(line.data(), n, bounded);
-    bounded[n] = '\n';
+    std::fill_n(bounded + n, 9, '\n');
     const char* stop;
     return scanint(bounded, stop);
 }
@@ -102,50 +164,13 @@ double parsereal(std::string_view line) {
                         : std::numeric_limits<double>::infinity();
     if (isword(p, end, "nan"))
         return std::bit_cast<double>(std::uint64_t{0xfff8'0000'0000'0000});
+    bool digitfirst = p != end && isdigit(*p);
+    bool pointfirst = p != end && *p == '.' && p + 1 != end && isdigit(p[1]);
+    if (!digitfirst && !pointfirst)
+        return 0.0; // a significand without a digit: no number, also after "-"
 
-    // Significand: value = digits x 10^scale. Leading zeros are dropped,
-    // digits past the 21st significant one are read as zeros (they only
-    // raise the scale when they stand before the point).
-    char digits[maxdigits];
-    int count = 0;
-    std::uint64_t mantissa = 0; // the digits' value while there are at most 19
-    long long scale = 0;
-    bool anydigit = false;
-    bool point = false;
-    for (; p != end; ++p) {
-        if (*p == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (!isdigit(*p))
-            break;
-        anydigit = true;
-        if (count == 0 && *p == '0') {
-            scale -= point;
-        } else if (count < maxdigits) {
-            digits[count++] = *p;
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
-            scale -= point;
-        } else {
-            scale += !point;
-        }
-    }
-    if (!anydigit)
-        return 0.0; // no number, also after "-"
-
-    // The exponent counts only when complete: e, optional sign, a digit.
-    if (p != end && (*p | 0x20) == 'e') {
-        const char* q = p + 1;
-        bool expnegative = q != end && *q == '-';
-        if (q != end && (*q == '-' || *q == '+'))
-            ++q;
-        if (q != end && isdigit(*q)) {
-            long long e = readexponent(q, end);
-            scale += expnegative ? -e : e;
-        }
-    }
-    double magnitude = count == 0                    ? 0.0
-                       : count <= 19 && isexact(mantissa, scale) ? exactproduct(mantissa, scale)
-                                                                 : roundtobinary(digits, count, scale);
+    double magnitude = 0.0;
+    if (!readshort(p, end, magnitude))
+        magnitude = readdecimal(p, end);
     return negative ? -magnitude : magnitude;
 }

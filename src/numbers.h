@@ -50,8 +50,8 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
         if (k < 8)
             break;
     }
-    if (negative)
-        value = 0u - value;
+    std::uint32_t sign = 0u - negative; // all ones after "-": -v = ~v + 1
+    value = (value ^ sign) - sign;
     stop = p;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }

@@ -44,20 +44,24 @@ void startrecord(console& con, std::string_view nameline) {
     showcount(con);
 }
 
-// The LF that ends the line from `start` whose scan stopped at `stop`, or
-// null when the line is not whole in the block (its LF not among its first
-// 1023 bytes). The scan passed no LF, so it is usually at the stop itself.
-char* lineend(char* start, char* stop, char* end) {
-    auto scanned = static_cast<std::size_t>(stop - start);
-    if (scanned + 1 < linelimit) {
-        if (stop[0] == '\n')
-            return stop;
-        if (stop[0] == '\r' && stop[1] == '\n')
-            return stop + 1;
-    }
+// The LF of the line from `start`, or null when the line is not whole in
+// the block (its LF not among its first 1023 bytes).
+char* findwhole(char* start, char* end) {
     std::size_t limit = std::min(static_cast<std::size_t>(end - start), linelimit);
     std::size_t at = findlf(start, limit);
     return at < limit ? start + at : nullptr;
+}
+
+// The same for a line whose scan stopped at `stop`. The scan passed no LF,
+// and the LF is usually right at the stop.
+inline char* lineend(char* start, const char* stop, char* end) {
+    if (static_cast<std::size_t>(stop - start) + 1 < linelimit) {
+        if (stop[0] == '\n')
+            return const_cast<char*>(stop);
+        if (stop[0] == '\r' && stop[1] == '\n')
+            return const_cast<char*>(stop) + 1;
+    }
+    return findwhole(start, end);
 }
 
 // The common case in one pass: a group whose 20 lines all lie whole in the
@@ -69,7 +73,7 @@ bool convertwhole(textsource& src, output& dat, console& con) {
     std::string_view bytes = ahead(src);
     char* start = const_cast<char*>(bytes.data());
     char* end = start + bytes.size();
-    char* namelf = lineend(start, start, end);
+    char* namelf = findwhole(start, end);
     if (!namelf)
         return false;
     std::int16_t values[valuecount];
@@ -77,12 +81,12 @@ bool convertwhole(textsource& src, output& dat, console& con) {
     for (std::int16_t& value : values) {
         const char* stop;
         value = scanint(line, stop);
-        char* lf = lineend(line, const_cast<char*>(stop), end);
+        char* lf = lineend(line, stop, end);
         if (!lf)
             return false;
         line = lf + 1;
     }
-    char* reallf = lineend(line, line, end);
+    char* reallf = findwhole(line, end);
     if (!reallf)
         return false;
 

@@ -1,0 +1,137 @@
+// Micro-benchmarks of the hot parts, in ns per line (or per record), each
+// beside the standard routine it replaces where there is one.
+#include "console.h"
+#include "numbers.h"
+#include "record.h"
+#include "textsource.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A few thousand lines in the forms the generator writes.
+std::vector<std::string> makelines(bool integers) {
+    std::vector<std::string> lines;
+    unsigned seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffff; };
+    const char* reals[] = {"12.5", "-0.001234", "6.02e23", "1E-5", "3", "0.1", "1.2345678901234567e-3", "281.8"};
+    for (int i = 0; i < 4096; ++i) {
+        std::string line = integers ? std::to_string(next() % (i % 5 ? 32768 : 100)) : reals[i % 8];
+        if (integers && i % 7 == 0)
+            line.insert(0, 1, '-');
+        lines.push_back(line + '\n');
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines)
+        text += l;
+    return text;
+}
+
+// The text source in memory, served by a stand-in for read.
+std::string memtext;
+std::size_t memread = 0;
+
+const sysio memio = {
+    [](const char*) { return 3; },
+    [](const char*, int) { return 4; },
+    [](int, char* buf, std::size_t size) -> long {
+        std::size_t n = std::min(size, memtext.size() - memread);
+        memtext.copy(buf, n, memread);
+        memread += n;
+        return static_cast<long>(n);
+    },
+    [](int, const char*, std::size_t size) { return static_cast<long>(size); },
+    [](int, long long) { return 0; },
+    [](int) { return 0; },
+    [](int) { return false; },
+};
+
+// Reports the time per line: the inverse of the rate of lines per second.
+void perline(benchmark::State& state, std::size_t lines) {
+    state.counters["per line"] = benchmark::Counter(
+        static_cast<double>(lines),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void linesplit(benchmark::State& state) {
+    std::vector<std::string> lines = makelines(true);
+    memtext = joined(lines);
+    for (auto _ : state) {
+        memread = 0;
+        textsource src = opensource(memio, 3);
+        std::size_t n = 0;
+        while (readline(src))
+            ++n;
+        benchmark::DoNotOptimize(n);
+    }
+    perline(state, lines.size());
+}
+BENCHMARK(linesplit);
+
+template <typename Parse>
+void integers(benchmark::State& state, Parse parse) {
+    std::vector<std::string> lines = makelines(true);
+    for (auto _ : state)
+        for (const std::string& l : lines)
+            benchmark::DoNotOptimize(parse(l));
+    perline(state, lines.size());
+}
+BENCHMARK_CAPTURE(integers, parseint, [](const std::string& l) { return parseint(l); });
+BENCHMARK_CAPTURE(integers, scanint, [](const std::string& l) {
+    const char* stop;
+    return scanint(l.c_str(), stop); // the string's own capacity stands behind it
+});
+BENCHMARK_CAPTURE(integers, strtol, [](const std::string& l) { return std::strtol(l.c_str(), nullptr, 10); });
+
+template <typename Parse>
+void reals(benchmark::State& state, Parse parse) {
+    std::vector<std::string> lines = makelines(false);
+    for (auto _ : state)
+        for (const std::string& l : lines)
+            benchmark::DoNotOptimize(parse(l));
+    perline(state, lines.size());
+}
+BENCHMARK_CAPTURE(reals, parsereal, [](const std::string& l) { return parsereal(l); });
+BENCHMARK_CAPTURE(reals, strtod, [](const std::string& l) { return std::strtod(l.c_str(), nullptr); });
+BENCHMARK_CAPTURE(reals, from_chars, [](const std::string& l) {
+    double v = 0;
+    std::from_chars(l.data(), l.data() + l.size(), v);
+    return v;
+});
+
+void encoding(benchmark::State& state) {
+    datarecord r{};
+    setname(r, "Brackenfield Mill");
+    for (std::size_t k = 0; k < valuecount; ++k)
+        r.values[k] = static_cast<std::int16_t>(k * 1000);
+    r.realvalue = 0.1;
+    unsigned char out[recordsize];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r);
+        encode(r, out);
+        benchmark::DoNotOptimize(out);
+    }
+    perline(state, 1);
+}
+BENCHMARK(encoding);
+
+void counter(benchmark::State& state) {
+    console con = openconsole(memio);
+    for (auto _ : state)
+        showcount(con);
+    perline(state, 1);
+}
+BENCHMARK(counter);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""End-to-end benchmark of vzconv, side by side with its floor and a baseline.
+
+Runs, alternating in one loop on the same generated text source (in the page
+cache, standard output to a file, no old data file): vzconv, `wc -l` (one
+pass that only finds line ends) and the plain stdio converter. Prints the
+medians, ratios, MB/s, records/s, vzconv's peak RSS at two sizes, the CR LF
+variant, the cost on a terminal, and instructions per record (callgrind).
+
+    python3 bench/run.py [--records N] [--runs R] [--build DIR] [--quick]
+"""
+import argparse
+import os
+import pty
+import select
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+
+def run(cmd, cwd, stdout_path=None, tty=False):
+    """Runs cmd in cwd; returns its seconds."""
+    if os.path.exists(os.path.join(cwd, "vzdata.dat")):
+        os.remove(os.path.join(cwd, "vzdata.dat"))
+    if tty:
+        master, slave = pty.openpty()
+        out = slave
+    else:
+        out = open(stdout_path or os.devnull, "wb")
+    start = time.perf_counter()
+    proc = subprocess.Popen(cmd, cwd=cwd, stdout=out, stdin=subprocess.DEVNULL)
+    if tty:
+        os.close(slave)
+        while True:  # drain the terminal as a terminal emulator would
+            ready, _, _ = select.select([master], [], [], 1)
+            if ready:
+                try:
+                    if not os.read(master, 1 << 16):
+                        break
+                except OSError:
+                    break
+            elif proc.poll() is not None:
+                break
+    status = proc.wait()
+    seconds = time.perf_counter() - start
+    if tty:
+        os.close(master)
+    else:
+        out.close()
+    if status != 0:
+        raise SystemExit(f"{cmd} failed with status {status}")
+    return seconds
+
+
+def medians(commands, runs):
+    """Alternates the commands `runs` times; the median seconds of each."""
+    times = {name: [] for name in commands}
+    for _ in range(runs):
+        for name, (cmd, cwd, kw) in commands.items():
+            times[name].append(run(cmd, cwd, **kw))
+    return {n: statistics.median(t) for n, t in times.items()}
+
+
+def peakrss(cmd, cwd):
+    """Peak RSS in MiB, as GNU time reports it (a forked Python would count
+    its own pages in the child's peak)."""
+    report = os.path.join(cwd, "rss.out")
+    run(["/usr/bin/time", "-f", "%M", "-o", report] + cmd, cwd)
+    with open(report) as f:
+        return int(f.read().split()[-1]) / 1024
+
+
+def generate(build, directory, records, variant):
+    os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "vzdata.txt"), "wb") as out:
+        subprocess.run([os.path.join(build, "bench", "vzgen"), str(records)] + variant,
+                       stdout=out, check=True)
+    return os.path.getsize(os.path.join(directory, "vzdata.txt"))
+
+
+def instructions(build, directory, records):
+    if not shutil.which("valgrind"):
+        return None
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                          os.path.join(build, "vzconv")], cwd=directory,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    for line in out.splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1]) / records
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--records", type=int, default=1_000_000)
+    parser.add_argument("--runs", type=int, default=10)
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build", "release"))
+    parser.add_argument("--quick", action="store_true", help="one run of everything on a tiny input")
+    args = parser.parse_args()
+    if args.quick:
+        args.records, args.runs = 2000, 1
+    build = os.path.abspath(args.build)
+    vzconv = os.path.join(build, "vzconv")
+    n = args.records
+
+    with tempfile.TemporaryDirectory() as work:
+        lf, crlf, big = (os.path.join(work, d) for d in ("lf", "crlf", "big"))
+        size = generate(build, lf, n, [])
+        crlfsize = generate(build, crlf, n, ["crlf"])
+        console = os.path.join(work, "console.out")
+        text = os.path.join(lf, "vzdata.txt")
+
+        med = medians({
+            "vzconv": ([vzconv], lf, {"stdout_path": console}),
+            "wc -l": (["wc", "-l", text], lf, {"stdout_path": console}),
+            "stdio baseline": ([os.path.join(build, "bench", "baseline")], lf, {"stdout_path": console}),
+            "vzconv, CR LF": ([vzconv], crlf, {"stdout_path": console}),
+        }, args.runs)
+        term = medians({
+            "vzconv on a terminal": ([vzconv], lf, {"tty": True}),
+            "counter messages only": ([os.path.join(build, "bench", "counteronly"), str(n)], lf, {"tty": True}),
+        }, max(1, args.runs // 2))
+        rss = peakrss([vzconv], lf)
+        generate(build, big, 4 * n, [])
+        bigmed = medians({"vzconv, 4x": ([vzconv], big, {"stdout_path": console})},
+                         max(1, args.runs // 2))
+        bigrss = peakrss([vzconv], big)
+        shutil.rmtree(big)
+        small = os.path.join(work, "small")
+        generate(build, small, min(n, 100_000), [])
+        ipr = instructions(build, small, min(n, 100_000))
+
+    mb = size / 1e6
+    print(f"text source: {n} records, {mb:.1f} MB (LF), {crlfsize / 1e6:.1f} MB (CR LF); "
+          f"{os.cpu_count()} cores; median of {args.runs} alternating runs\n")
+    print(f"| {'run':<24} | {'median':>9} | {'vs vzconv':>9} | {'MB/s':>7} | {'records/s':>11} |")
+    print(f"|{'-' * 26}|{'-' * 11}:|{'-' * 11}:|{'-' * 9}:|{'-' * 13}:|")
+    for name, seconds in med.items():
+        print(f"| {name:<24} | {seconds * 1000:7.1f} ms | {seconds / med['vzconv']:8.2f}x "
+              f"| {mb / seconds:7.0f} | {n / seconds:11.0f} |")
+    for name, seconds in term.items():
+        print(f"| {name:<24} | {seconds * 1000:7.1f} ms | {seconds / med['vzconv']:8.2f}x | | |")
+    print(f"| {'vzconv, 4x records':<24} | {bigmed['vzconv, 4x'] * 1000:7.1f} ms "
+          f"| {bigmed['vzconv, 4x'] / med['vzconv']:8.2f}x | | |")
+    print()
+    print(f"vzconv / wc -l:              {med['vzconv'] / med['wc -l']:.2f}")
+    print(f"stdio baseline / vzconv:     {med['stdio baseline'] / med['vzconv']:.2f}")
+    print(f"CR LF / LF:                  {med['vzconv, CR LF'] / med['vzconv']:.2f}")
+    print(f"terminal / counter only:     {term['vzconv on a terminal'] / term['counter messages only']:.2f}")
+    print(f"4x records / 1x:             {bigmed['vzconv, 4x'] / med['vzconv']:.2f}")
+    print(f"peak RSS: {rss:.1f} MiB at {n} records, {bigrss:.1f} MiB at {4 * n}")
+    if ipr:
+        print(f"instructions per record (callgrind, {min(n, 100_000)} records): {ipr:.0f}")
+
+
+if __name__ == "__main__":
+    main()
