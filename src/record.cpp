@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -23,11 +25,27 @@ void setname(datarecord& record, std::string_view name) {
     std::memcpy(record.name, name.data(), std::min(name.size(), namesize));
 }
 
-void encode(const datarecord& record, std::span<unsigned char, recordsize> out) {
+void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out) {
     unsigned char* p = std::copy_n(reinterpret_cast<const unsigned char*>(record.name), namesize,
                                    out.data());
     for (std::int16_t v : record.values)
         p = putle(p, static_cast<std::uint16_t>(v), 2);
     p = std::copy_n(record.reserved, 2, p);
     putle(p, std::bit_cast<std::uint64_t>(record.realvalue), 8);
+}
+
+// On a little-endian machine with IEEE doubles the record's memory is
+// already the file's bytes.
+constexpr bool samelayout = std::endian::native == std::endian::little &&
+                            std::numeric_limits<double>::is_iec559 &&
+                            offsetof(datarecord, values) == 42 &&
+                            offsetof(datarecord, reserved) == 78 &&
+                            offsetof(datarecord, realvalue) == 80 &&
+                            sizeof(datarecord) == recordsize;
+
+void encode(const datarecord& record, std::span<unsigned char, recordsize> out) {
+    if constexpr (samelayout)
+        std::memcpy(out.data(), &record, recordsize);
+    else
+        encodefields(record, out);
 }

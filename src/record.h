@@ -37,3 +37,6 @@ void setname(datarecord& record, std::string_view name);
 // The 88 bytes of the record as the data file holds them, whatever the
 // in-memory layout and byte order of this machine.
 void encode(const datarecord& record, std::span<unsigned char, recordsize> out);
+
+// The same, field by field: what encode does where memory and file differ.
+void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out);

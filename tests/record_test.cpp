@@ -9,9 +9,12 @@ namespace {
 
 using bytes = std::array<unsigned char, recordsize>;
 
+// Both encoders, which must agree whatever this machine's layout.
 bytes encoded(const datarecord& r) {
-    bytes out;
+    bytes out, fields;
     encode(r, out);
+    encodefields(r, fields);
+    EXPECT_EQ(out, fields);
     return out;
 }
 
