@@ -7,8 +7,7 @@
 
 namespace {
 
-constexpr int maxdigits = 21;          // significant digits that count
-constexpr std::size_t linesize = 1024; // no line is longer than the line buffer
+constexpr int maxdigits = 21; // significant digits that count
 
 bool isdigit(char c) {
     return c >= '0' && c <= '9';
@@ -140,14 +139,19 @@ bool readshort(const char* p, const char* end, double& value) {
 } // namespace
 
 std::int16_t parseint(std::string_view line) {
-    // A copy with a stop byte and room behind it. An LF is what the line
-    // buffer would hold there, or already holds.
-    char bounded[linesize + 9];
-    std::size_t n = std::min(line.size(), linesize);
-    std::copy_n(line.data(), n, bounded);
-    std::fill_n(bounded + n, 9, '\n');
-    const char* stop;
-    return scanint(bounded, stop);
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p != end && (*p == ' ' || *p == '\t'))
+        ++p;
+    bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    std::uint32_t value = 0; // wraps modulo 2^32
+    for (; p != end && isdigit(*p); ++p)
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (negative)
+        value = 0u - value;
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
 double parsereal(std::string_view line) {

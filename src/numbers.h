@@ -13,7 +13,7 @@
 // modulo 65536 into -32768..32767.
 std::int16_t parseint(std::string_view line);
 
-// The same syntax on bytes that hold a stop byte (any byte but a blank, a
+// The same syntax, faster, on bytes that hold a stop byte (any byte but a blank, a
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
 // `stop` to the byte that ended the scan.
 //

@@ -1,5 +1,6 @@
 // An in-memory stand-in for the operating system, for tests that need to
-// cut reads into small pieces or make a read or write fail.
+// cut reads into small pieces or make a call fail. Every call is counted,
+// so that a fault can be put at any one of them.
 #pragma once
 
 #include "sysio.h"
@@ -8,6 +9,13 @@
 #include <cerrno>
 #include <cstddef>
 #include <string>
+
+enum class fault {
+    none,
+    error,  // the call fails
+    brief,  // a read or write takes fewer bytes than asked
+    full,   // a data write takes fewer bytes, and every later one fails: a full disk
+};
 
 struct fakesystem {
     std::string text;          // the text source's bytes
@@ -22,53 +30,84 @@ struct fakesystem {
     int consolewrites = 0;
     std::size_t textpos = 0;
     long reads = 0;
+    // Fault injection: call number `faultat` (0-based, over all calls) gets `kind`.
+    long calls = 0;
+    long faultat = -1;
+    fault kind = fault::none;
+    const char* faulted = nullptr; // the call that got the fault
+    bool diskfull = false;
 };
 
 inline fakesystem fake;
 
 inline constexpr int faketext = 3;
 inline constexpr int fakedata = 4;
+inline constexpr int fakestdout = 1;
+
+// The fault for this call, if it is the one picked.
+inline fault faultfor(const char* call) {
+    if (fake.calls++ != fake.faultat)
+        return fault::none;
+    fake.faulted = call;
+    return fake.kind;
+}
+
+inline long fakeread(int, char* buf, std::size_t size) {
+    fault f = faultfor("read");
+    if (fake.reads++ == fake.failreadat || f == fault::error) {
+        errno = EIO;
+        return -1;
+    }
+    std::size_t n = std::min({size, fake.chunk, fake.text.size() - fake.textpos});
+    if (f == fault::brief)
+        n = std::min<std::size_t>(n, 1);
+    fake.text.copy(buf, n, fake.textpos);
+    fake.textpos += n;
+    return static_cast<long>(n);
+}
+
+inline long fakewrite(int fd, const char* buf, std::size_t size) {
+    fault f = faultfor(fd == fakedata ? "data write" : "console write");
+    if (fd == fakedata) {
+        std::size_t room = fake.datalimit < 0 ? size : static_cast<std::size_t>(fake.datalimit) - fake.data.size();
+        if (f == fault::error || fake.diskfull || room == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        std::size_t n = std::min(size, room);
+        if (f == fault::brief || f == fault::full)
+            n = (n + 1) / 2;
+        fake.diskfull = f == fault::full;
+        fake.data.append(buf, n);
+        return static_cast<long>(n);
+    }
+    ++fake.consolewrites;
+    if (fake.consolefails || f == fault::error) {
+        errno = EPIPE;
+        return -1;
+    }
+    std::size_t n = f == fault::brief ? (size + 1) / 2 : size;
+    fake.console.append(buf, n);
+    return static_cast<long>(n);
+}
 
 inline const sysio fakeio = {
-    [](const char*) { return fake.textexists ? faketext : -1; },
+    [](const char*) { return faultfor("open text") == fault::error || !fake.textexists ? -1 : faketext; },
     [](const char*, int) {
+        if (faultfor("open data") == fault::error)
+            return -1;
         fake.data.clear();
         return fakedata;
     },
-    [](int, char* buf, std::size_t size) -> long {
-        if (fake.reads++ == fake.failreadat) {
-            errno = EIO;
-            return -1;
-        }
-        std::size_t n = std::min({size, fake.chunk, fake.text.size() - fake.textpos});
-        fake.text.copy(buf, n, fake.textpos);
-        fake.textpos += n;
-        return static_cast<long>(n);
-    },
-    [](int fd, const char* buf, std::size_t size) -> long {
-        if (fd == fakedata) {
-            std::size_t room = fake.datalimit < 0 ? size : static_cast<std::size_t>(fake.datalimit) - fake.data.size();
-            if (room == 0) {
-                errno = ENOSPC;
-                return -1;
-            }
-            std::size_t n = std::min(size, room);
-            fake.data.append(buf, n);
-            return static_cast<long>(n);
-        }
-        ++fake.consolewrites;
-        if (fake.consolefails) {
-            errno = EPIPE;
-            return -1;
-        }
-        fake.console.append(buf, size);
-        return static_cast<long>(size);
-    },
+    fakeread,
+    fakewrite,
     [](int, long long length) {
+        if (faultfor("cut") == fault::error)
+            return -1;
         fake.data.resize(static_cast<std::size_t>(length));
         return 0;
     },
-    [](int) { return 0; },
+    [](int fd) { return faultfor(fd == fakedata ? "close data" : "close text") == fault::error ? -1 : 0; },
     [](int) { return fake.terminal; },
 };
 

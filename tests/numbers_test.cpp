@@ -55,6 +55,20 @@ TEST(parseint, stopsAtTheEndOfTheView) {
     EXPECT_EQ(parseint(std::string_view("123", 2)), 12);
 }
 
+// Found by fuzzing: views longer than the line buffer lost their tail.
+TEST(parseint, readsEveryDigitOfALongView) {
+    EXPECT_EQ(parseint(std::string(1100, '0') + "7"), 7);
+}
+
+// The scan behind whole groups, on the same table (padded as it needs).
+TEST(scanint, readsLikeParseint) {
+    for (const intcase& c : intcases) {
+        std::string padded = c.line + std::string(9, '\n');
+        const char* stop;
+        EXPECT_EQ(scanint(padded.c_str(), stop), c.value) << '"' << c.line << '"';
+    }
+}
+
 struct realcase {
     std::string line;
     std::uint64_t bits;
