@@ -37,3 +37,9 @@ void putmore(output& out, std::string_view bytes) {
         bytes.remove_prefix(n);
     }
 }
+
+char* reserve(output& out, std::size_t n) {
+    if (out.size - out.used < n)
+        flush(out);
+    return out.buf.get() + out.used;
+}

@@ -33,6 +33,15 @@ inline void put(output& out, std::string_view bytes) {
     }
 }
 
+// Room for `n` more bytes at the end of the queue, writing out the queue
+// first when it lacks it (n must not exceed the buffer). The caller fills
+// it and hands back the end of what it wrote to commit.
+char* reserve(output& out, std::size_t n);
+
+inline void commit(output& out, const char* end) {
+    out.used = static_cast<std::size_t>(end - out.buf.get());
+}
+
 // Writes out everything queued; a short write is retried with the rest.
 // Returns false once any write has failed.
 bool flush(output& out);

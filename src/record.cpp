@@ -14,6 +14,13 @@ unsigned char* putle(unsigned char* out, std::uint64_t value, int bytes) {
     return out;
 }
 
+std::uint64_t getle(const unsigned char* in, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | in[i];
+    return value;
+}
+
 } // namespace
 
 std::string_view nametext(std::string_view line) {
@@ -48,4 +55,18 @@ void encode(const datarecord& record, std::span<unsigned char, recordsize> out) 
         std::memcpy(out.data(), &record, recordsize);
     else
         encodefields(record, out);
+}
+
+datarecord decode(std::span<const unsigned char, recordsize> bytes) {
+    datarecord record;
+    const unsigned char* p = bytes.data();
+    std::copy_n(p, namesize, reinterpret_cast<unsigned char*>(record.name));
+    p += namesize;
+    for (std::int16_t& v : record.values) {
+        v = static_cast<std::int16_t>(getle(p, 2));
+        p += 2;
+    }
+    std::copy_n(p, 2, record.reserved);
+    record.realvalue = std::bit_cast<double>(getle(p + 2, 8));
+    return record;
 }

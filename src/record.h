@@ -40,3 +40,6 @@ void encode(const datarecord& record, std::span<unsigned char, recordsize> out);
 
 // The same, field by field: what encode does where memory and file differ.
 void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out);
+
+// The record that the 88 bytes hold: the inverse of encode.
+datarecord decode(std::span<const unsigned char, recordsize> bytes);

@@ -1,86 +1,9 @@
-// The built converter, run as a user runs it: each test in a scratch
-// directory of its own, standard output captured, the data file read back.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-namespace fs = std::filesystem;
+// The built converter, run as a user runs it, the data file read back.
+#include "scratch.h"
 
 namespace {
 
-std::string readfile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writefile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-struct outcome {
-    int status;
-    std::string console;
-};
-
-class cli : public testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vzconv-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(dir, fs::perms::owner_all);
-        fs::remove_all(dir);
-    }
-
-    // Runs vzconv in the scratch directory. Standard output goes to a file,
-    // or, with `closedpipe`, to a pipe whose reader has gone.
-    outcome convert(std::vector<std::string> args = {}, bool closedpipe = false) {
-        fs::path console = dir / "console.out";
-        int pipefd[2] = {-1, -1};
-        if (closedpipe && pipe(pipefd) != 0)
-            return {-1, ""};
-        pid_t child = fork();
-        if (child == 0) {
-            int out = closedpipe ? pipefd[1] : open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (closedpipe)
-                close(pipefd[0]);
-            dup2(out, 1);
-            if (chdir(dir.c_str()) != 0)
-                _exit(100);
-            std::vector<char*> argv{const_cast<char*>(VZCONV_EXE)};
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(VZCONV_EXE, argv.data());
-            _exit(101);
-        }
-        if (closedpipe) {
-            close(pipefd[0]);
-            close(pipefd[1]);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status))
-            return {-1, "killed by a signal"};
-        return {WEXITSTATUS(status), closedpipe ? "" : readfile(console)};
-    }
-
-    std::string data() { return readfile(dir / "vzdata.dat"); }
-};
+using cli = scratch;
 
 // A group's 20 lines with the given line end.
 std::string group(const std::string& name, const std::string& end) {
@@ -109,6 +32,7 @@ TEST_F(cli, convertsTheGoldenRecord) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console, "\r0\nAll done!\n");
     EXPECT_EQ(data(), abcfile());
+    EXPECT_EQ(roundtrip(), abcfile());
 }
 
 TEST_F(cli, givesTheSameDataForLfAndCrlf) {
@@ -127,6 +51,7 @@ TEST_F(cli, givesTheSameDataForLfAndCrlf) {
         EXPECT_EQ(convert().status, 0);
         EXPECT_EQ(data(), want);
     }
+    EXPECT_EQ(roundtrip(), want);
 }
 
 TEST_F(cli, ignoresArgumentsAndEmptiesAnOldDataFile) {
@@ -144,6 +69,7 @@ TEST_F(cli, convertsAnEmptySourceToTheLeadByte) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console, "\nAll done!\n");
     EXPECT_EQ(data(), "a");
+    EXPECT_EQ(roundtrip(), "a");
 }
 
 TEST_F(cli, refusesWithoutATextSourceAndKeepsTheDataFile) {
@@ -212,6 +138,7 @@ TEST_F(cli, convertsTheBundledExample) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ((data().size() - 1) % 88, 0u);
     EXPECT_TRUE(r.console.ends_with("\nAll done!\n"));
+    EXPECT_EQ(roundtrip(), data());
 }
 
 } // namespace

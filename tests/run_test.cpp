@@ -1,5 +1,6 @@
 #include "fakeio.h"
 #include "record.h"
+#include "roundtrip.h"
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,8 @@ TEST_P(endrules, writeTheRecordsOfEveryGroupStarted) {
         EXPECT_EQ(run(fakeio), 0) << c.what;
         EXPECT_EQ(fake.data, datafile(c.records)) << c.what;
         EXPECT_EQ(fake.console.substr(fake.console.size() - 11), "\nAll done!\n") << c.what;
+        std::string data = fake.data;
+        EXPECT_EQ(convertedback(data), data) << c.what << ": read back by vzdump";
     }
 }
 

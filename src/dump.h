@@ -1,0 +1,34 @@
+// Reading records back: the text source that gives a record again, the
+// flaws that no text source can give, and a JSON form for other tools.
+#pragma once
+
+#include "record.h"
+
+#include <cstddef>
+#include <string_view>
+
+// The name text: the field's bytes up to its first NUL.
+std::string_view nameof(const datarecord& record);
+
+// The most bytes that writetext and writejson write for one record.
+inline constexpr std::size_t maxtext = 256;
+inline constexpr std::size_t maxjson = 512;
+
+// Writes the record's 20 lines at `out` and returns their end. vzconv reads
+// them back to the same record: a name that ends in CR gets an extra CR
+// before its line end (CR CR LF reads as CR LF), reals take their shortest
+// exact form.
+char* writetext(const datarecord& record, char* out);
+
+// Writes the record as one JSON object and a line end. Name bytes become the
+// characters of the same numbers (Latin-1), escaped where JSON needs it.
+char* writejson(const datarecord& record, long long index, char* out);
+
+// Something in a record that no text source can give, at an offset in it.
+struct flaw {
+    std::size_t offset;
+    const char* what;
+};
+
+// Finds the flaws of a record, at most `room` of them; returns how many.
+std::size_t findflaws(const datarecord& record, flaw* flaws, std::size_t room);

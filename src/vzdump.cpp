@@ -1,0 +1,178 @@
+// vzdump: reads a data file back, as the text source that gives it again
+// (the default), as JSON, or only checked for what no text source can give.
+#include "dump.h"
+#include "output.h"
+#include "record.h"
+#include "sysio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int badfile = 1;
+constexpr int badusage = 2;
+constexpr std::size_t blockrecords = 4096;
+constexpr std::size_t outputsize = 1 << 18;
+
+constexpr const char* helptext =
+    "usage: vzdump [--check | --json] [FILE]\n"
+    "Reads a data file written by vzconv (default: vzdata.dat).\n"
+    "  (no option)  print the records as a text source; vzconv turns it back\n"
+    "               into the same data file\n"
+    "  --json       print one JSON object per record\n"
+    "  --check      print nothing but the problems: what no text source can give\n"
+    "  --help       print this text\n"
+    "  --version    print the version\n"
+    "Exit status: 0 when all is well, 1 for a bad or unreadable file or a\n"
+    "problem found, 2 for a usage error.\n";
+
+enum class mode { text, json, check };
+
+struct options {
+    mode how = mode::text;
+    const char* path = "vzdata.dat";
+    bool done = false; // --help or --version answered
+};
+
+bool parse(int argc, char** argv, options& opts) {
+    bool havepath = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "--version") {
+            std::fputs(arg == "--help" ? helptext : "vzdump 1.0.0\n", stdout);
+            opts.done = true;
+            return true;
+        }
+        if (arg == "--json" || arg == "--check") {
+            if (opts.how != mode::text)
+                return false;
+            opts.how = arg == "--json" ? mode::json : mode::check;
+        } else if (arg.starts_with("-") && arg != "-") {
+            return false;
+        } else if (!havepath) {
+            opts.path = argv[i];
+            havepath = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads up to `size` bytes, fewer only at the end of the file; -1 on error.
+long readfull(int fd, char* buf, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        long n = posixio.read(fd, buf + got, size - got);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+struct reader {
+    const options& opts;
+    output out;
+    long long records = 0;
+    long long problems = 0;
+};
+
+// A problem goes to standard output in check mode, else to standard error
+// beside the records it concerns.
+void report(reader& r, long long offset, const char* what) {
+    ++r.problems;
+    if (r.opts.how != mode::check) {
+        std::fprintf(stderr, "vzdump: %s: record %lld cannot come back the same (%s)\n",
+                     r.opts.path, r.records, what);
+        return;
+    }
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "%s: record %lld, offset %lld: %s\n", r.opts.path,
+                          r.records, offset, what);
+    put(r.out, {line, std::min(static_cast<std::size_t>(n), sizeof line - 1)});
+}
+
+void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
+    datarecord record = decode(bytes);
+    long long start = 1 + r.records * static_cast<long long>(recordsize);
+    flaw flaws[4];
+    std::size_t n = findflaws(record, flaws, 4);
+    for (std::size_t i = 0; i < n; ++i)
+        report(r, start + static_cast<long long>(flaws[i].offset), flaws[i].what);
+    if (r.opts.how == mode::text)
+        commit(r.out, writetext(record, reserve(r.out, maxtext)));
+    else if (r.opts.how == mode::json)
+        commit(r.out, writejson(record, r.records, reserve(r.out, maxjson)));
+    ++r.records;
+}
+
+int fail(const char* path, const std::string& why) {
+    std::fprintf(stderr, "vzdump: %s: %s\n", path, why.c_str());
+    return badfile;
+}
+
+int readall(const options& opts) {
+    int fd = posixio.openread(opts.path);
+    if (fd < 0)
+        return fail(opts.path, std::string("cannot open: ") + std::strerror(errno));
+    reader r{opts, openoutput(posixio, 1, outputsize), 0, 0};
+    static unsigned char block[recordsize * blockrecords];
+    char lead = 0;
+    long n = readfull(fd, &lead, 1);
+    if (n < 0)
+        return fail(opts.path, std::string("cannot read: ") + std::strerror(errno));
+    if (n == 0)
+        return fail(opts.path, "empty: a data file holds at least its lead byte");
+    if (static_cast<unsigned char>(lead) != leadbyte) {
+        if (opts.how != mode::check)
+            return fail(opts.path, "not a data file: its first byte is not 0x61");
+        report(r, 0, "a first byte other than the lead byte 0x61");
+    }
+    for (;;) {
+        long got = readfull(fd, reinterpret_cast<char*>(block), sizeof block);
+        if (got < 0)
+            return fail(opts.path, std::string("cannot read: ") + std::strerror(errno));
+        auto whole = static_cast<std::size_t>(got) / recordsize;
+        for (std::size_t i = 0; i < whole; ++i)
+            onerecord(r, std::span<const unsigned char, recordsize>(block + i * recordsize, recordsize));
+        if (std::size_t rest = static_cast<std::size_t>(got) % recordsize; rest != 0) {
+            std::string what = "truncated: " + std::to_string(rest) + " bytes after the last whole record";
+            if (opts.how != mode::check) {
+                flush(r.out);
+                return fail(opts.path, what);
+            }
+            report(r, 1 + r.records * static_cast<long long>(recordsize), what.c_str());
+        }
+        if (static_cast<std::size_t>(got) < sizeof block)
+            break;
+    }
+    posixio.close(fd);
+    if (opts.how == mode::check) {
+        char line[512];
+        int len = std::snprintf(line, sizeof line, "%s: %lld records, %lld problems\n", opts.path,
+                                r.records, r.problems);
+        put(r.out, {line, std::min(static_cast<std::size_t>(len), sizeof line - 1)});
+    }
+    if (!flush(r.out))
+        return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
+    return opts.how == mode::check && r.problems > 0 ? badfile : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    options opts;
+    if (!parse(argc, argv, opts)) {
+        std::fputs(helptext, stderr);
+        return badusage;
+    }
+    return opts.done ? 0 : readall(opts);
+}

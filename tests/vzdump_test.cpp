@@ -1,0 +1,112 @@
+// vzdump, run as a user runs it: usage, the three modes, damaged files.
+#include "scratch.h"
+
+namespace {
+
+using vzdump = scratch;
+
+std::string group(const std::string& name) {
+    std::string text = name + "\n";
+    for (int k = 1; k <= 18; ++k)
+        text += std::to_string(k) + "\n";
+    return text + "0.5\n";
+}
+
+TEST_F(vzdump, answersUsage) {
+    struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"--help"}, 0}, {{"--version"}, 0}, {{"--bogus"}, 2},
+        {{"a.dat", "b.dat"}, 2}, {{"--json", "--check"}, 2},
+    };
+    for (const auto& c : cases) {
+        outcome r = runin(VZDUMP_EXE, c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        if (c.status == 2) {
+            EXPECT_NE(r.errors.find("usage: vzdump"), std::string::npos);
+        }
+    }
+    EXPECT_NE(runin(VZDUMP_EXE, {"--version"}).console.find("vzdump "), std::string::npos);
+}
+
+TEST_F(vzdump, refusesMissingEmptyAndForeignFiles) {
+    struct {
+        const char* what;
+        const char* bytes; // null: no file
+        const char* message;
+    } cases[] = {
+        {"missing", nullptr, "cannot open"},
+        {"empty", "", "empty"},
+        {"foreign", "hello", "not a data file"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "vzdata.dat");
+        if (c.bytes)
+            writefile(dir / "vzdata.dat", c.bytes);
+        outcome r = runin(VZDUMP_EXE, {});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << c.what << ": " << r.errors;
+    }
+}
+
+TEST_F(vzdump, printsWholeRecordsOfATruncatedFileThenFails) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
+    ASSERT_EQ(convert().status, 0);
+    writefile(dir / "cut.dat", data().substr(0, 1 + 88 + 40));
+    outcome r = runin(VZDUMP_EXE, {"cut.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, group("Abc"));
+    EXPECT_NE(r.errors.find("truncated: 40 bytes"), std::string::npos) << r.errors;
+}
+
+TEST_F(vzdump, checksASoundFile) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
+    ASSERT_EQ(convert().status, 0);
+    outcome r = runin(VZDUMP_EXE, {"--check"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console, "vzdata.dat: 2 records, 0 problems\n");
+}
+
+TEST_F(vzdump, reportsEveryProblemWithItsOffset) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
+    ASSERT_EQ(convert().status, 0);
+    std::string damaged = data();
+    damaged[0] = 'b';                // lead byte
+    damaged[1 + 88 + 1] = '\n';      // a line feed in the second name
+    damaged[1 + 78] = 1;             // reserved bytes of the first record
+    damaged += "xyz";                // trailing bytes
+    writefile(dir / "bad.dat", damaged);
+    outcome r = runin(VZDUMP_EXE, {"--check", "bad.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console,
+              "bad.dat: record 0, offset 0: a first byte other than the lead byte 0x61\n"
+              "bad.dat: record 0, offset 79: reserved bytes that are not zero\n"
+              "bad.dat: record 1, offset 90: a line feed in the name\n"
+              "bad.dat: record 2, offset 177: truncated: 3 bytes after the last whole record\n"
+              "bad.dat: 2 records, 4 problems\n");
+}
+
+TEST_F(vzdump, printsANameThatCannotComeBackAndWarns) {
+    writefile(dir / "vzdata.txt", group("Abc"));
+    ASSERT_EQ(convert().status, 0);
+    std::string file = data();
+    file[1 + 1] = '\n';
+    writefile(dir / "vzdata.dat", file);
+    outcome r = runin(VZDUMP_EXE, {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.console.starts_with("A\nc\n1\n"));
+    EXPECT_NE(r.errors.find("record 0"), std::string::npos) << r.errors;
+}
+
+TEST_F(vzdump, printsJsonLines) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("D\"f"));
+    ASSERT_EQ(convert().status, 0);
+    outcome r = runin(VZDUMP_EXE, {"--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console,
+              "{\"record\":0,\"name\":\"Abc\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n"
+              "{\"record\":1,\"name\":\"D\\\"f\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n");
+}
+
+} // namespace
