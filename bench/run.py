@@ -3,9 +3,10 @@
 
 Runs, alternating in one loop on the same generated text source (in the page
 cache, standard output to a file, no old data file): vzconv, `wc -l` (one
-pass that only finds line ends) and the plain stdio converter. Prints the
-medians, ratios, MB/s, records/s, vzconv's peak RSS at two sizes, the CR LF
-variant, the cost on a terminal, and instructions per record (callgrind).
+pass that only finds line ends), the plain stdio converter, vzconv on the
+CR LF variant and vzdump on vzconv's data file. Prints the medians, ratios,
+MB/s (of the text), records/s, vzconv's peak RSS at two sizes, the cost on a
+terminal, and instructions per record (callgrind).
 
     python3 bench/run.py [--records N] [--runs R] [--build DIR] [--quick]
 """
@@ -20,9 +21,9 @@ import tempfile
 import time
 
 
-def run(cmd, cwd, stdout_path=None, tty=False):
-    """Runs cmd in cwd; returns its seconds."""
-    if os.path.exists(os.path.join(cwd, "vzdata.dat")):
+def run(cmd, cwd, stdout_path=None, tty=False, keep=False):
+    """Runs cmd in cwd, with no old data file unless `keep`; returns its seconds."""
+    if not keep and os.path.exists(os.path.join(cwd, "vzdata.dat")):
         os.remove(os.path.join(cwd, "vzdata.dat"))
     if tty:
         master, slave = pty.openpty()
@@ -111,12 +112,18 @@ def main():
         crlfsize = generate(build, crlf, n, ["crlf"])
         console = os.path.join(work, "console.out")
         text = os.path.join(lf, "vzdata.txt")
+        dumpdir = os.path.join(work, "dump")
+        os.makedirs(dumpdir)
+        run([vzconv], lf, console)
+        shutil.move(os.path.join(lf, "vzdata.dat"), os.path.join(dumpdir, "vzdata.dat"))
 
         med = medians({
             "vzconv": ([vzconv], lf, {"stdout_path": console}),
             "wc -l": (["wc", "-l", text], lf, {"stdout_path": console}),
             "stdio baseline": ([os.path.join(build, "bench", "baseline")], lf, {"stdout_path": console}),
             "vzconv, CR LF": ([vzconv], crlf, {"stdout_path": console}),
+            "vzdump (back to text)": ([os.path.join(build, "vzdump")], dumpdir,
+                                      {"stdout_path": console, "keep": True}),
         }, args.runs)
         term = medians({
             "vzconv on a terminal": ([vzconv], lf, {"tty": True}),
@@ -148,6 +155,7 @@ def main():
     print(f"vzconv / wc -l:              {med['vzconv'] / med['wc -l']:.2f}")
     print(f"stdio baseline / vzconv:     {med['stdio baseline'] / med['vzconv']:.2f}")
     print(f"CR LF / LF:                  {med['vzconv, CR LF'] / med['vzconv']:.2f}")
+    print(f"vzdump / vzconv:             {med['vzdump (back to text)'] / med['vzconv']:.2f}")
     print(f"terminal / counter only:     {term['vzconv on a terminal'] / term['counter messages only']:.2f}")
     print(f"4x records / 1x:             {bigmed['vzconv, 4x'] / med['vzconv']:.2f}")
     print(f"peak RSS: {rss:.1f} MiB at {n} records, {bigrss:.1f} MiB at {4 * n}")

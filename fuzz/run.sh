@@ -14,7 +14,7 @@ for what in convert real int; do
   build/fuzz/fuzz/fuzz_$what -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix=build/fuzz/ "build/fuzz/corpus/$what" "fuzz/corpus/$what" >"$log" 2>&1 || status=$?
   echo "fuzz_$what, ${seconds}s:"
-  grep -E '^#[0-9]+ +DONE|^stat::(number_of_executed_units|new_units_added)' "$log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE|^stat::(number_of_executed_units|new_units_added)' "$log" || true
   if [ "$status" -ne 0 ]; then
     tail -40 "$log"
     exit 1
