@@ -25,14 +25,22 @@ bool isrealspace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Reads the digits of an exponent, however many there are. Saturating far
-// beyond any exponent that can matter keeps the value exact in range.
-long long readexponent(const char*& p, const char* end) {
+// The exponent part at p, which counts only when complete: e or E, an
+// optional sign, at least one digit; else 0. All its digits are read,
+// however many; saturating far beyond any exponent that can matter keeps
+// the value exact in range.
+long long exponentat(const char* p, const char* end) {
+    if (p == end || (*p | 0x20) != 'e')
+        return 0;
+    ++p;
+    bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
     long long e = 0;
     for (; p != end && isdigit(*p); ++p)
         if (e < 100'000'000)
             e = e * 10 + (*p - '0');
-    return e;
+    return negative ? -e : e;
 }
 
 // Rounds digits x 10^exp10 to binary64. `digits` holds 1 to 21 decimal digits
@@ -83,17 +91,7 @@ double readdecimal(const char* p, const char* end) {
             scale += !point;
         }
     }
-    // The exponent counts only when complete: e, optional sign, a digit.
-    if (p != end && (*p | 0x20) == 'e') {
-        const char* q = p + 1;
-        bool negative = q != end && *q == '-';
-        if (q != end && (*q == '-' || *q == '+'))
-            ++q;
-        if (q != end && isdigit(*q)) {
-            long long e = readexponent(q, end);
-            scale += negative ? -e : e;
-        }
-    }
+    scale += exponentat(p, end);
     return count == 0 ? 0.0 : roundtobinary(digits, count, scale);
 }
 
@@ -119,16 +117,7 @@ bool readshort(const char* p, const char* end, double& value) {
             m = m * 10 + static_cast<std::uint64_t>(*p - '0');
     if (digits > 19)
         return false;
-    if (p != end && (*p | 0x20) == 'e') {
-        const char* q = p + 1;
-        bool negative = q != end && *q == '-';
-        if (q != end && (*q == '-' || *q == '+'))
-            ++q;
-        if (q != end && isdigit(*q)) {
-            long long x = readexponent(q, end);
-            e += negative ? -x : x;
-        }
-    }
+    e += exponentat(p, end);
     if (m <= std::uint64_t{1} << 53 && e >= -22 && e <= 22) {
         value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
         return true;
