@@ -57,7 +57,8 @@ char* writejson(const datarecord& record, long long index, char* out) {
     out = writeword(out, "{\"record\":");
     out = writenumber(out, index);
     out = writeword(out, ",\"name\":\"");
-    for (unsigned char c : nameof(record)) {
+    for (char byte : nameof(record)) {
+        auto c = static_cast<unsigned char>(byte);
         if (c == '"' || c == '\\') {
             *out++ = '\\';
             *out++ = static_cast<char>(c);

@@ -54,7 +54,7 @@ std::vector<setting> settings() {
     std::string few = group("Alice", 1) + group("Bob", -7) + group("Carol", 300) + group("Dave", 2);
     std::string many;
     for (int i = 0; i < 9000; ++i)
-        many += group("R" + std::to_string(i), i);
+        many += group(std::to_string(i), i);
     return {{few, 64, false}, {few, 64, true}, {many, 1 << 20, false}};
 }
 
