@@ -95,6 +95,31 @@ double readdecimal(const char* p, const char* end) {
     return count == 0 ? 0.0 : roundtobinary(digits, count, scale);
 }
 
+// m x 10^e for m < 10^19 and |e| <= 19, rounded once, in 128-bit integers.
+// For e >= 0 the product is exact (below 10^38 < 2^128). For e < 0, m is
+// shifted to the top of 128 bits first, m x 2^s, so that the quotient by
+// 10^-e < 2^64 keeps at least 64 significant bits; its lowest bit is set
+// when the division leaves a remainder, which is far below the rounding
+// position and so decides halfway cases as the true value would. The
+// conversion to binary64 rounds once; the power of two 2^-s is exact.
+__extension__ typedef unsigned __int128 u128; // GCC and Clang on 64-bit machines
+
+double exactscaled(std::uint64_t m, int e) {
+    static constexpr std::uint64_t tens[] = {
+        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+        1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
+        10000000000000000000u};
+    if (e >= 0)
+        return static_cast<double>(static_cast<u128>(m) * tens[e]);
+    int s = std::countl_zero(m) + 64;
+    u128 n = static_cast<u128>(m) << s;
+    u128 q = n / tens[-e];
+    bool inexact = q * tens[-e] != n;
+    double twotominuss = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - s) << 52);
+    return static_cast<double>(q | inexact) * twotominuss;
+}
+
 // The common case: a significand of at most 19 digits (so that no cut
 // applies and its value m fits 64 bits). When m <= 2^53 and the power of
 // ten 10^e has |e| <= 22, both are binary64 values, so one IEEE
@@ -120,6 +145,10 @@ bool readshort(const char* p, const char* end, double& value) {
     e += exponentat(p, end);
     if (m <= std::uint64_t{1} << 53 && e >= -22 && e <= 22) {
         value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
+        return true;
+    }
+    if (e >= -19 && e <= 19 && m != 0) {
+        value = exactscaled(m, static_cast<int>(e));
         return true;
     }
     return std::from_chars(start, end, value).ec == std::errc();
