@@ -124,9 +124,10 @@ double exactscaled(std::uint64_t m, int e) {
 // applies and its value m fits 64 bits). When m <= 2^53 and the power of
 // ten 10^e has |e| <= 22, both are binary64 values, so one IEEE
 // multiplication or division gives m x 10^e rounded once, to nearest with
-// ties to even. Otherwise the standard conversion, which rounds correctly
-// and knows no locale, reads the same text. False, with nothing read, for
-// longer significands and for values out of range.
+// ties to even. Larger m with |e| <= 19 go to exactscaled. Otherwise the
+// standard conversion, which rounds correctly and knows no locale, reads the
+// same text. False, with nothing read, for longer significands and for
+// values out of range.
 bool readshort(const char* p, const char* end, double& value) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
