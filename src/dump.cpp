@@ -88,12 +88,9 @@ char* writejson(const datarecord& record, long long index, char* out) {
     return writeword(out, "}\n");
 }
 
-std::size_t findflaws(const datarecord& record, flaw* flaws, std::size_t room) {
+std::size_t findflaws(const datarecord& record, flaw (&flaws)[maxflaws]) {
     std::size_t count = 0;
-    auto add = [&](std::size_t offset, const char* what) {
-        if (count < room)
-            flaws[count++] = {offset, what};
-    };
+    auto add = [&](std::size_t offset, const char* what) { flaws[count++] = {offset, what}; };
     std::string_view name = nameof(record);
     if (std::size_t lf = name.find('\n'); lf != std::string_view::npos)
         add(lf, "a line feed in the name");

@@ -30,5 +30,8 @@ struct flaw {
     const char* what;
 };
 
-// Finds the flaws of a record, at most `room` of them; returns how many.
-std::size_t findflaws(const datarecord& record, flaw* flaws, std::size_t room);
+// A record has at most this many: one of each kind.
+inline constexpr std::size_t maxflaws = 4;
+
+// Finds the flaws of a record; returns how many.
+std::size_t findflaws(const datarecord& record, flaw (&flaws)[maxflaws]);

@@ -7,6 +7,7 @@
 #include "textsource.h"
 
 #include <algorithm>
+#include <span>
 
 // The one record buffer, cleared and refilled for every record group.
 datarecord userr;
@@ -17,10 +18,11 @@ constexpr const char* textname = "vzdata.txt";
 constexpr const char* dataname = "vzdata.dat";
 constexpr std::size_t databuffer = recordsize * 4096;
 
+// Encodes userr straight into the data file's queue.
 void putrecord(output& dat) {
-    unsigned char bytes[recordsize];
-    encode(userr, bytes);
-    put(dat, {reinterpret_cast<const char*>(bytes), recordsize});
+    char* slot = reserve(dat, recordsize);
+    encode(userr, std::span<unsigned char, recordsize>(reinterpret_cast<unsigned char*>(slot), recordsize));
+    commit(dat, slot + recordsize);
 }
 
 // A record group whose name line has been read, line by line. A text that
@@ -44,22 +46,16 @@ void startrecord(console& con, std::string_view nameline) {
     showcount(con);
 }
 
-// The LF of the line from `start`, or null when the line is not whole in
-// the block (its LF not among its first 1023 bytes).
-char* findwhole(char* start, char* end) {
-    std::size_t limit = std::min(static_cast<std::size_t>(end - start), linelimit);
-    std::size_t at = findlf(start, limit);
-    return at < limit ? start + at : nullptr;
-}
-
-// The same for a line whose scan stopped at `stop`. The scan passed no LF,
-// and the LF is usually right at the stop.
+// The LF of the whole line from `start` whose scan stopped at `stop`, or
+// null (as findwhole). The scan passed no LF, and the LF is usually right
+// at the stop.
 inline char* lineend(char* start, const char* stop, char* end) {
-    if (static_cast<std::size_t>(stop - start) + 1 < linelimit) {
-        if (stop[0] == '\n')
-            return const_cast<char*>(stop);
-        if (stop[0] == '\r' && stop[1] == '\n')
-            return const_cast<char*>(stop) + 1;
+    auto scanned = static_cast<std::size_t>(stop - start);
+    if (scanned + 1 < linelimit) {
+        if (start[scanned] == '\n')
+            return start + scanned;
+        if (start[scanned] == '\r' && start[scanned + 1] == '\n')
+            return start + scanned + 1;
     }
     return findwhole(start, end);
 }
@@ -70,8 +66,8 @@ inline char* lineend(char* start, const char* stop, char* end) {
 // looked for where the scan stopped, usually right at it. When the group is
 // not all there, nothing is read or shown and the result is false.
 bool convertwhole(textsource& src, output& dat, console& con) {
-    std::string_view bytes = ahead(src);
-    char* start = const_cast<char*>(bytes.data());
+    std::span<char> bytes = ahead(src);
+    char* start = bytes.data();
     char* end = start + bytes.size();
     char* namelf = findwhole(start, end);
     if (!namelf)

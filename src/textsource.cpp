@@ -60,8 +60,7 @@ bool readmore(textsource& src) {
             // A line of at most 1023 characters, the LF included (1022 and
             // CR LF is one): read whole. A longer one gives a piece.
             if (at < linelimit || p[at - 1] == '\r') {
-                src.line = foldline(p, p + at);
-                src.pos += at + 1;
+                takelines(src, p, p + at);
                 return true;
             }
             return deliver(src, linelimit, linelimit);

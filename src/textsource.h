@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 inline constexpr std::size_t linesize = 1024;  // the line buffer: 1023 characters and a NUL
@@ -79,6 +80,24 @@ inline std::string_view foldline(char* start, char* lf) {
     return {start, static_cast<std::size_t>(lf - start) + 1 - crlf};
 }
 
+// The LF of the line from `start`, or null when the line is not whole among
+// the bytes up to `end`: when its LF is not among its first 1023 bytes, so
+// that it might hold more than 1023 characters.
+inline char* findwhole(char* start, char* end) {
+    auto avail = static_cast<std::size_t>(end - start);
+    std::size_t limit = avail < linelimit ? avail : linelimit;
+    std::size_t at = findlf(start, limit);
+    return at < limit ? start + at : nullptr;
+}
+
+// Delivers at once every line ahead up to the one from `start` to `lf`, all
+// of them whole (each with its LF among its first 1023 bytes): the same as
+// reading them one by one, the last becoming `line`.
+inline void takelines(textsource& src, char* start, char* lf) {
+    src.line = foldline(start, lf);
+    src.pos = static_cast<std::size_t>(lf + 1 - src.buf.get());
+}
+
 // Every case but the common one: a line cut at the end of the block, a
 // piece of an over-long line, the end of the text, a read error.
 bool readmore(textsource& src);
@@ -87,28 +106,16 @@ bool readmore(textsource& src);
 // leaves `line` as it was: at the end of the text (then `eof` is set) or
 // after a read error (then `failed` is set).
 inline bool readline(textsource& src) {
-    // The common case: an LF among the next 1023 bytes read. The line then
-    // has at most 1023 characters and is delivered whole.
     char* p = src.buf.get() + src.pos;
-    std::size_t n = src.end - src.pos < linelimit ? src.end - src.pos : linelimit;
-    std::size_t i = findlf(p, n);
-    if (i == n)
+    char* lf = findwhole(p, src.buf.get() + src.end);
+    if (!lf)
         return readmore(src);
-    src.line = foldline(p, p + i);
-    src.pos += i + 1;
+    takelines(src, p, lf);
     return true;
 }
 
 // For readers that look ahead: the bytes read but not yet delivered, raw
 // (CR LF not folded), with a NUL and 8 more readable bytes behind them.
-inline std::string_view ahead(const textsource& src) {
+inline std::span<char> ahead(const textsource& src) {
     return {src.buf.get() + src.pos, src.end - src.pos};
-}
-
-// Delivers at once every line ahead up to the one from `start` to `lf`, all
-// of them found whole by the caller (each with its LF among its first 1023
-// bytes): the same as reading them one by one, the last becoming `line`.
-inline void takelines(textsource& src, char* start, char* lf) {
-    src.line = foldline(start, lf);
-    src.pos = static_cast<std::size_t>(lf + 1 - src.buf.get());
 }

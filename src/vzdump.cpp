@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -85,26 +86,32 @@ struct reader {
     long long problems = 0;
 };
 
+// A formatted line of the check report, queued with the output.
+[[gnu::format(printf, 2, 3)]] void printline(output& out, const char* format, ...) {
+    char line[512];
+    std::va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    put(out, {line, std::min(static_cast<std::size_t>(std::max(n, 0)), sizeof line - 1)});
+}
+
 // A problem goes to standard output in check mode, else to standard error
 // beside the records it concerns.
 void report(reader& r, long long offset, const char* what) {
     ++r.problems;
-    if (r.opts.how != mode::check) {
+    if (r.opts.how == mode::check)
+        printline(r.out, "%s: record %lld, offset %lld: %s\n", r.opts.path, r.records, offset, what);
+    else
         std::fprintf(stderr, "vzdump: %s: record %lld cannot come back the same (%s)\n",
                      r.opts.path, r.records, what);
-        return;
-    }
-    char line[512];
-    int n = std::snprintf(line, sizeof line, "%s: record %lld, offset %lld: %s\n", r.opts.path,
-                          r.records, offset, what);
-    put(r.out, {line, std::min(static_cast<std::size_t>(n), sizeof line - 1)});
 }
 
 void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
     datarecord record = decode(bytes);
     long long start = 1 + r.records * static_cast<long long>(recordsize);
-    flaw flaws[4];
-    std::size_t n = findflaws(record, flaws, 4);
+    flaw flaws[maxflaws];
+    std::size_t n = findflaws(record, flaws);
     for (std::size_t i = 0; i < n; ++i)
         report(r, start + static_cast<long long>(flaws[i].offset), flaws[i].what);
     if (r.opts.how == mode::text)
@@ -155,12 +162,8 @@ int readall(const options& opts) {
             break;
     }
     posixio.close(fd);
-    if (opts.how == mode::check) {
-        char line[512];
-        int len = std::snprintf(line, sizeof line, "%s: %lld records, %lld problems\n", opts.path,
-                                r.records, r.problems);
-        put(r.out, {line, std::min(static_cast<std::size_t>(len), sizeof line - 1)});
-    }
+    if (opts.how == mode::check)
+        printline(r.out, "%s: %lld records, %lld problems\n", opts.path, r.records, r.problems);
     if (!flush(r.out))
         return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
     return opts.how == mode::check && r.problems > 0 ? badfile : 0;

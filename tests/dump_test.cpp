@@ -82,8 +82,8 @@ TEST(findflaws, namesWhatNoTextSourceGives) {
                             r.reserved[1] = 9; return r; }(), {0, 2, 78}},
     };
     for (const auto& c : cases) {
-        flaw flaws[4];
-        std::size_t n = findflaws(c.record, flaws, 4);
+        flaw flaws[maxflaws];
+        std::size_t n = findflaws(c.record, flaws);
         std::vector<std::size_t> offsets;
         for (std::size_t i = 0; i < n; ++i)
             offsets.push_back(flaws[i].offset);
