@@ -7,8 +7,16 @@
 
 namespace {
 
+// A directory opens for reading here but cannot be read as a file; it is
+// refused at the open, before the data file is touched.
 int openread(const char* path) {
-    return ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Without O_TRUNC: the file is emptied only after it is known not to be the

@@ -7,7 +7,8 @@
 #include <cstddef>
 
 struct sysio {
-    // Opens a file for reading. Returns a descriptor, or -1.
+    // Opens a file for reading. Returns a descriptor, or -1 (also for a
+    // directory, which cannot be read as a file).
     int (*openread)(const char* path);
     // Opens a file for writing, creating it when absent and emptying it when
     // present, but refuses (-1) when it is the same file as the open

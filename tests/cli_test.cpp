@@ -91,12 +91,15 @@ TEST_F(cli, refusesADataFileThatIsADirectory) {
     EXPECT_EQ(r.console, "error!\n");
 }
 
-TEST_F(cli, reportsATextSourceThatCannotBeRead) {
-    fs::create_directory(dir / "vzdata.txt"); // opens, but reading fails
+// A directory opens for reading on this system; refused like a missing
+// file, it must leave an old data file as it was.
+TEST_F(cli, refusesATextSourceThatIsADirectoryAndKeepsTheDataFile) {
+    fs::create_directory(dir / "vzdata.txt");
+    writefile(dir / "vzdata.dat", "keep");
     outcome r = convert();
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.console, "error!\n");
-    EXPECT_EQ(data(), "a");
+    EXPECT_EQ(data(), "keep");
 }
 
 TEST_F(cli, reportsAFullDisk) {
@@ -105,6 +108,26 @@ TEST_F(cli, reportsAFullDisk) {
     outcome r = convert();
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.console, "\r0\r1\nerror!\n");
+}
+
+// Past a file-size limit (ulimit -f) the run must not die mid-record: the
+// write fails as on a full disk and only whole records stay.
+TEST_F(cli, keepsWholeRecordsAtAFileSizeLimit) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += abcgroup;
+    writefile(dir / "vzdata.txt", text);
+    ASSERT_EQ(convert().status, 0);
+    std::string whole = data();
+
+    filelimit = 100 * 1024;
+    outcome r = convert();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(r.console.starts_with("\r0\r1")) << r.console.substr(0, 20);
+    EXPECT_TRUE(r.console.ends_with("\nerror!\n"));
+    std::string cut = data();
+    EXPECT_EQ(cut.size(), 1 + 88 * ((100 * 1024 - 1) / 88));
+    EXPECT_EQ(cut, whole.substr(0, cut.size()));
 }
 
 TEST_F(cli, neverEmptiesTheTextSourceThroughALink) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,7 @@ struct outcome {
 class scratch : public testing::Test {
 protected:
     fs::path dir;
+    long long filelimit = -1; // the children's file-size limit in bytes, as ulimit -f sets it
 
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "vzconv-XXXXXX").string();
@@ -67,6 +69,11 @@ protected:
             dup2(e, 2);
             if (chdir(cwd.c_str()) != 0)
                 _exit(100);
+            if (filelimit >= 0) {
+                rlimit limit{static_cast<rlim_t>(filelimit), static_cast<rlim_t>(filelimit)};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(102);
+            }
             std::vector<char*> argv{const_cast<char*>(exe)};
             for (std::string& a : args)
                 argv.push_back(a.data());
