@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -53,11 +54,13 @@ char* writetext(const datarecord& record, char* out) {
     return out;
 }
 
-char* writejson(const datarecord& record, long long index, char* out) {
-    out = writeword(out, "{\"record\":");
-    out = writenumber(out, index);
-    out = writeword(out, ",\"name\":\"");
-    for (char byte : nameof(record)) {
+namespace {
+
+// Bytes as a JSON string: each byte the character of the same number
+// (Latin-1), escaped where JSON needs it.
+char* writestring(char* out, std::string_view bytes) {
+    *out++ = '"';
+    for (char byte : bytes) {
         auto c = static_cast<unsigned char>(byte);
         if (c == '"' || c == '\\') {
             *out++ = '\\';
@@ -71,7 +74,27 @@ char* writejson(const datarecord& record, long long index, char* out) {
             *out++ = hex[c & 15];
         }
     }
-    out = writeword(out, "\",\"values\":[");
+    *out++ = '"';
+    return out;
+}
+
+bool bytesafternul(const datarecord& record) {
+    std::string_view name = nameof(record);
+    return std::any_of(record.name + name.size(), record.name + namesize, [](char c) { return c != '\0'; });
+}
+
+bool foreignnan(double value) {
+    return std::isnan(value) && std::bit_cast<std::uint64_t>(value) != thenan;
+}
+
+} // namespace
+
+char* writejson(const datarecord& record, long long index, char* out) {
+    out = writeword(out, "{\"record\":");
+    out = writenumber(out, index);
+    out = writeword(out, ",\"name\":");
+    out = writestring(out, nameof(record));
+    out = writeword(out, ",\"values\":[");
     for (std::size_t k = 0; k < valuecount; ++k) {
         if (k)
             *out++ = ',';
@@ -85,6 +108,27 @@ char* writejson(const datarecord& record, long long index, char* out) {
     out = writereal(out, record.realvalue);
     if (!finite)
         *out++ = '"';
+    // What the fields above cannot show, only where the record holds it, so
+    // that every byte of the record is in the object.
+    if (bytesafternul(record)) {
+        out = writeword(out, ",\"namefield\":");
+        out = writestring(out, {record.name, namesize});
+    }
+    if (record.reserved[0] != 0 || record.reserved[1] != 0) {
+        out = writeword(out, ",\"reserved\":[");
+        out = writenumber(out, record.reserved[0]);
+        *out++ = ',';
+        out = writenumber(out, record.reserved[1]);
+        *out++ = ']';
+    }
+    if (foreignnan(record.realvalue)) {
+        char bits[17];
+        std::snprintf(bits, sizeof bits, "%016llx",
+                      static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(record.realvalue)));
+        out = writeword(out, ",\"realbits\":\"");
+        out = writeword(out, bits);
+        *out++ = '"';
+    }
     return writeword(out, "}\n");
 }
 
@@ -94,16 +138,14 @@ std::size_t findflaws(const datarecord& record, flaw (&flaws)[maxflaws]) {
     std::string_view name = nameof(record);
     if (std::size_t lf = name.find('\n'); lf != std::string_view::npos)
         add(lf, "a line feed in the name");
-    static constexpr char zeros[namesize] = {};
-    const char* rest = record.name + name.size();
-    std::size_t restsize = namesize - name.size();
-    if (std::memcmp(rest, zeros, restsize) != 0) {
-        auto nonzero = std::find_if(rest, rest + restsize, [](char c) { return c != '\0'; });
+    if (bytesafternul(record)) {
+        auto nonzero = std::find_if(record.name + name.size(), record.name + namesize,
+                                    [](char c) { return c != '\0'; });
         add(static_cast<std::size_t>(nonzero - record.name), "a byte after the name's first NUL");
     }
     if (record.reserved[0] != 0 || record.reserved[1] != 0)
         add(reservedoffset, "reserved bytes that are not zero");
-    if (std::isnan(record.realvalue) && std::bit_cast<std::uint64_t>(record.realvalue) != thenan)
+    if (foreignnan(record.realvalue))
         add(realoffset, "a NaN other than the one vzconv writes");
     return count;
 }

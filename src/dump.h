@@ -12,7 +12,7 @@ std::string_view nameof(const datarecord& record);
 
 // The most bytes that writetext and writejson write for one record.
 inline constexpr std::size_t maxtext = 256;
-inline constexpr std::size_t maxjson = 512;
+inline constexpr std::size_t maxjson = 1024;
 
 // Writes the record's 20 lines at `out` and returns their end. vzconv reads
 // them back to the same record: a name that ends in CR gets an extra CR
@@ -22,6 +22,10 @@ char* writetext(const datarecord& record, char* out);
 
 // Writes the record as one JSON object and a line end. Name bytes become the
 // characters of the same numbers (Latin-1), escaped where JSON needs it.
+// Where the record holds bytes that the name, values and real cannot show,
+// the object carries them too: "namefield" (all 42 bytes of the field) when
+// bytes follow the name's NUL, "reserved" when those bytes are not zero, and
+// "realbits" (16 hex digits) for a NaN other than the one vzconv writes.
 char* writejson(const datarecord& record, long long index, char* out);
 
 // Something in a record that no text source can give, at an offset in it.

@@ -13,7 +13,9 @@ int openread(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        int why = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
+        errno = why;
         return -1;
     }
     return fd;

@@ -21,12 +21,14 @@ constexpr std::size_t blockrecords = 4096;
 constexpr std::size_t outputsize = 1 << 18;
 
 constexpr const char* helptext =
-    "usage: vzdump [--check | --json] [FILE]\n"
-    "Reads a data file written by vzconv (default: vzdata.dat).\n"
+    "usage: vzdump [--check | --json] [--] [FILE]\n"
+    "Reads a data file written by vzconv (default: vzdata.dat; - reads\n"
+    "standard input).\n"
     "  (no option)  print the records as a text source; vzconv turns it back\n"
     "               into the same data file\n"
     "  --json       print one JSON object per record\n"
-    "  --check      print nothing but the problems: what no text source can give\n"
+    "  --check      print the problems (what no text source can give), one a\n"
+    "               line, then the summary line 'FILE: N records, N problems'\n"
     "  --help       print this text\n"
     "  --version    print the version\n"
     "Exit status: 0 when all is well, 1 for a bad or unreadable file or a\n"
@@ -37,29 +39,51 @@ enum class mode { text, json, check };
 struct options {
     mode how = mode::text;
     const char* path = "vzdata.dat";
-    bool done = false; // --help or --version answered
+    const char* answer = nullptr; // the text that --help or --version asks for
 };
 
+// A usage error: what was wrong and where to look, in two short lines.
+[[gnu::format(printf, 1, 2)]] bool usage(const char* format, ...) {
+    std::fputs("vzdump: ", stderr);
+    std::va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputs("\nTry 'vzdump --help'.\n", stderr);
+    return false;
+}
+
+// The name a file goes by in messages.
+const char* shown(const char* path) {
+    return std::strcmp(path, "-") == 0 ? "standard input" : path;
+}
+
+// "1 record", "2 records".
+std::string count(long long n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 bool parse(int argc, char** argv, options& opts) {
-    bool havepath = false;
+    bool havepath = false, optionsend = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "--version") {
-            std::fputs(arg == "--help" ? helptext : "vzdump 1.0.0\n", stdout);
-            opts.done = true;
+        bool option = !optionsend && arg.starts_with("-") && arg != "-";
+        if (option && arg == "--") {
+            optionsend = true;
+        } else if (option && (arg == "--help" || arg == "--version")) {
+            opts.answer = arg == "--help" ? helptext : "vzdump " VZCONV_VERSION "\n";
             return true;
-        }
-        if (arg == "--json" || arg == "--check") {
+        } else if (option && (arg == "--json" || arg == "--check")) {
             if (opts.how != mode::text)
-                return false;
+                return usage("--json and --check cannot be used together");
             opts.how = arg == "--json" ? mode::json : mode::check;
-        } else if (arg.starts_with("-") && arg != "-") {
-            return false;
-        } else if (!havepath) {
+        } else if (option) {
+            return usage("unknown option '%s'", argv[i]);
+        } else if (havepath) {
+            return usage("extra operand '%s'", argv[i]);
+        } else {
             opts.path = argv[i];
             havepath = true;
-        } else {
-            return false;
         }
     }
     return true;
@@ -101,10 +125,10 @@ struct reader {
 void report(reader& r, long long offset, const char* what) {
     ++r.problems;
     if (r.opts.how == mode::check)
-        printline(r.out, "%s: record %lld, offset %lld: %s\n", r.opts.path, r.records, offset, what);
+        printline(r.out, "%s: record %lld, offset %lld: %s\n", shown(r.opts.path), r.records, offset, what);
     else
         std::fprintf(stderr, "vzdump: %s: record %lld cannot come back the same (%s)\n",
-                     r.opts.path, r.records, what);
+                     shown(r.opts.path), r.records, what);
 }
 
 void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
@@ -122,12 +146,13 @@ void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
 }
 
 int fail(const char* path, const std::string& why) {
-    std::fprintf(stderr, "vzdump: %s: %s\n", path, why.c_str());
+    std::fprintf(stderr, "vzdump: %s: %s\n", shown(path), why.c_str());
     return badfile;
 }
 
 int readall(const options& opts) {
-    int fd = posixio.openread(opts.path);
+    bool piped = std::strcmp(opts.path, "-") == 0;
+    int fd = piped ? 0 : posixio.openread(opts.path);
     if (fd < 0)
         return fail(opts.path, std::string("cannot open: ") + std::strerror(errno));
     reader r{opts, openoutput(posixio, 1, outputsize), 0, 0};
@@ -151,7 +176,8 @@ int readall(const options& opts) {
         for (std::size_t i = 0; i < whole; ++i)
             onerecord(r, std::span<const unsigned char, recordsize>(block + i * recordsize, recordsize));
         if (std::size_t rest = static_cast<std::size_t>(got) % recordsize; rest != 0) {
-            std::string what = "truncated: " + std::to_string(rest) + " bytes after the last whole record";
+            std::string what = "truncated: " + count(static_cast<long long>(rest), "byte") +
+                               " after the last whole record";
             if (opts.how != mode::check) {
                 flush(r.out);
                 return fail(opts.path, what);
@@ -161,9 +187,11 @@ int readall(const options& opts) {
         if (static_cast<std::size_t>(got) < sizeof block)
             break;
     }
-    posixio.close(fd);
+    if (!piped)
+        posixio.close(fd);
     if (opts.how == mode::check)
-        printline(r.out, "%s: %lld records, %lld problems\n", opts.path, r.records, r.problems);
+        printline(r.out, "%s: %s, %s\n", shown(opts.path), count(r.records, "record").c_str(),
+                  count(r.problems, "problem").c_str());
     if (!flush(r.out))
         return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
     return opts.how == mode::check && r.problems > 0 ? badfile : 0;
@@ -173,9 +201,12 @@ int readall(const options& opts) {
 
 int main(int argc, char** argv) {
     options opts;
-    if (!parse(argc, argv, opts)) {
-        std::fputs(helptext, stderr);
+    if (!parse(argc, argv, opts))
         return badusage;
-    }
-    return opts.done ? 0 : readall(opts);
+    if (!opts.answer)
+        return readall(opts);
+    std::fputs(opts.answer, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
+    return 0;
 }

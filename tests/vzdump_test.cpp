@@ -12,22 +12,62 @@ std::string group(const std::string& name) {
     return text + "0.5\n";
 }
 
-TEST_F(vzdump, answersUsage) {
+TEST_F(vzdump, answersHelpAndVersion) {
+    outcome help = runin(VZDUMP_EXE, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.console.starts_with("usage: vzdump "));
+    outcome version = runin(VZDUMP_EXE, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.console, "vzdump " VZCONV_VERSION "\n");
+}
+
+// One line that says what was wrong, one that says where to look.
+TEST_F(vzdump, namesTheUsageError) {
     struct {
         std::vector<std::string> args;
-        int status;
+        const char* error;
     } cases[] = {
-        {{"--help"}, 0}, {{"--version"}, 0}, {{"--bogus"}, 2},
-        {{"a.dat", "b.dat"}, 2}, {{"--json", "--check"}, 2},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x", "a.dat"}, "unknown option '-x'"},
+        {{"a.dat", "b.dat"}, "extra operand 'b.dat'"},
+        {{"--json", "--check"}, "--json and --check cannot be used together"},
     };
     for (const auto& c : cases) {
         outcome r = runin(VZDUMP_EXE, c.args);
-        EXPECT_EQ(r.status, c.status) << c.args[0];
-        if (c.status == 2) {
-            EXPECT_NE(r.errors.find("usage: vzdump"), std::string::npos);
-        }
+        EXPECT_EQ(r.status, 2) << c.error;
+        EXPECT_EQ(r.console, "");
+        EXPECT_EQ(r.errors, "vzdump: " + std::string(c.error) + "\nTry 'vzdump --help'.\n");
     }
-    EXPECT_NE(runin(VZDUMP_EXE, {"--version"}).console.find("vzdump "), std::string::npos);
+}
+
+TEST_F(vzdump, reportsHelpThatCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        outcome r = runin("/bin/sh", {"-c", std::string("exec ") + VZDUMP_EXE + " " + option + " >/dev/full"});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.errors, "vzdump: standard output: cannot write: No space left on device\n");
+    }
+}
+
+// "-" is standard input, also from a pipe; after "--" a name that looks
+// like an option is a file.
+TEST_F(vzdump, readsStandardInputAndNamesAfterTheOptionsEnd) {
+    writefile(dir / "vzdata.txt", group("Abc"));
+    ASSERT_EQ(convert().status, 0);
+    fs::copy_file(dir / "vzdata.dat", dir / "--json");
+    std::string exe = VZDUMP_EXE;
+    struct {
+        std::string command;
+        std::string output;
+    } cases[] = {
+        {"cat vzdata.dat | " + exe + " -", group("Abc")},
+        {exe + " --check - <vzdata.dat", "standard input: 1 record, 0 problems\n"},
+        {exe + " -- --json", group("Abc")},
+    };
+    for (const auto& c : cases) {
+        outcome r = runin("/bin/sh", {"-c", c.command});
+        EXPECT_EQ(r.status, 0) << c.command << ": " << r.errors;
+        EXPECT_EQ(r.console, c.output) << c.command;
+    }
 }
 
 TEST_F(vzdump, refusesMissingEmptyAndForeignFiles) {
@@ -58,6 +98,11 @@ TEST_F(vzdump, printsWholeRecordsOfATruncatedFileThenFails) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console, group("Abc"));
     EXPECT_NE(r.errors.find("truncated: 40 bytes"), std::string::npos) << r.errors;
+
+    writefile(dir / "cut.dat", data().substr(0, 1 + 88 + 1));
+    r = runin(VZDUMP_EXE, {"--check", "cut.dat"});
+    EXPECT_EQ(r.console, "cut.dat: record 1, offset 89: truncated: 1 byte after the last whole record\n"
+                         "cut.dat: 1 record, 1 problem\n");
 }
 
 TEST_F(vzdump, checksASoundFile) {
@@ -107,6 +152,26 @@ TEST_F(vzdump, printsJsonLines) {
     EXPECT_EQ(r.console,
               "{\"record\":0,\"name\":\"Abc\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n"
               "{\"record\":1,\"name\":\"D\\\"f\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n");
+}
+
+// Bytes that no text source gives still reach the JSON form, each of them.
+TEST_F(vzdump, carriesEveryByteOfAFlawedRecordInJson) {
+    writefile(dir / "vzdata.txt", group("Abc"));
+    ASSERT_EQ(convert().status, 0);
+    std::string file = data();
+    file[1 + 1] = '\0';   // name "A", then "c" after its NUL
+    file[1 + 79] = 7;     // the second reserved byte
+    file.replace(1 + 80, 8, std::string("\x01\x00\x00\x00\x00\x00\xf8\x7f", 8)); // a NaN with a payload
+    writefile(dir / "vzdata.dat", file);
+    outcome r = runin(VZDUMP_EXE, {"--json"});
+    EXPECT_EQ(r.status, 0);
+    std::string namefield = "A\\u0000c";
+    for (int i = 3; i < 42; ++i)
+        namefield += "\\u0000";
+    EXPECT_EQ(r.console,
+              "{\"record\":0,\"name\":\"A\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],"
+              "\"real\":\"nan\",\"namefield\":\"" + namefield + "\",\"reserved\":[0,7],"
+              "\"realbits\":\"7ff8000000000001\"}\n");
 }
 
 } // namespace
