@@ -137,12 +137,11 @@ TEST(parsereal, stopsAtTheEndOfTheView) {
     EXPECT_EQ(parsereal(std::string_view("inf", 2)), 0.0);
 }
 
-// The public corpus of hard decimal strings, with the bits this converter's
-// rules give for them. It lies outside the project; without it, skip.
+// The public corpus of hard decimal strings in tests/data, with the bits
+// this converter's rules give for them.
 TEST(parsereal, matchesTheCorpus) {
     std::ifstream corpus(VZCONV_CORPUS);
-    if (!corpus)
-        GTEST_SKIP() << "no corpus at " << VZCONV_CORPUS;
+    ASSERT_TRUE(corpus) << "no corpus at " << VZCONV_CORPUS;
     std::string line;
     int checked = 0, wrong = 0;
     while (std::getline(corpus, line)) {
