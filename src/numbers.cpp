@@ -26,20 +26,24 @@ bool isrealspace(char c) {
 }
 
 // The exponent part at p, which counts only when complete: e or E, an
-// optional sign, at least one digit; else 0. All its digits are read,
-// however many; saturating far beyond any exponent that can matter keeps
-// the value exact in range.
-long long exponentat(const char* p, const char* end) {
-    if (p == end || (*p | 0x20) != 'e')
+// optional sign, at least one digit; else 0, and p stays. All its digits
+// are read, however many, and p moves past them; saturating far beyond any
+// exponent that can matter keeps the value exact in range.
+long long exponentat(const char*& p, const char* end) {
+    const char* q = p;
+    if (q == end || (*q | 0x20) != 'e')
         return 0;
-    ++p;
-    bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
+    ++q;
+    bool negative = q != end && *q == '-';
+    if (q != end && (*q == '-' || *q == '+'))
+        ++q;
+    if (q == end || !isdigit(*q))
+        return 0;
     long long e = 0;
-    for (; p != end && isdigit(*p); ++p)
+    for (; q != end && isdigit(*q); ++q)
         if (e < 100'000'000)
-            e = e * 10 + (*p - '0');
+            e = e * 10 + (*q - '0');
+    p = q;
     return negative ? -e : e;
 }
 
@@ -157,20 +161,35 @@ bool readshort(const char* p, const char* end, double& value) {
 
 } // namespace
 
-std::int16_t parseint(std::string_view line) {
-    const char* p = line.data();
+intform readint(std::string_view line) {
+    const char* start = line.data();
+    const char* p = start;
     const char* end = p + line.size();
     while (p != end && (*p == ' ' || *p == '\t'))
         ++p;
     bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+'))
         ++p;
-    std::uint32_t value = 0; // wraps modulo 2^32
+    const char* digits = p;
+    // Modulo 2^64, and so modulo 2^32 too; exact up to 19 digits.
+    std::uint64_t value = 0;
     for (; p != end && isdigit(*p); ++p)
-        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        value = value * 10 + static_cast<std::uint64_t>(*p - '0');
+    intform form;
+    form.digits = p != digits;
+    form.end = static_cast<std::size_t>((form.digits ? p : start) - start);
+    if (p - digits <= 19)
+        form.wrapped = value > (negative ? 32768u : 32767u);
+    else // leading zeros aside, more than 19 digits is far out of range
+        form.wrapped = std::find_if(digits, p, [](char c) { return c != '0'; }) != p;
     if (negative)
         value = 0u - value;
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    form.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    return form;
+}
+
+std::int16_t parseint(std::string_view line) {
+    return readint(line).value;
 }
 
 double parsereal(std::string_view line) {
@@ -196,4 +215,52 @@ double parsereal(std::string_view line) {
     if (!readshort(p, end, magnitude))
         magnitude = readdecimal(p, end);
     return negative ? -magnitude : magnitude;
+}
+
+realform readrealform(std::string_view line) {
+    const char* start = line.data();
+    const char* p = start;
+    const char* end = p + line.size();
+    realform form;
+    while (p != end && isrealspace(*p))
+        ++p;
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    auto at = [&](const char* q) { return static_cast<std::size_t>(q - start); };
+    if (isword(p, end, "inf")) {
+        form.number = form.word = true;
+        form.end = at(p + (isword(p + 3, end, "inity") ? 8 : 3));
+        return form;
+    }
+    if (isword(p, end, "nan")) {
+        form.number = form.word = true;
+        p += 3;
+        const char* q = p;
+        if (q != end && *q == '(') {
+            for (++q; q != end && (isdigit(*q) || *q == '_' || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z'));)
+                ++q;
+            if (q != end && *q == ')')
+                p = q + 1;
+        }
+        form.end = at(p);
+        return form;
+    }
+    bool point = false, digit = false;
+    for (; p != end; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+        } else if (isdigit(*p)) {
+            digit = true;
+            if (form.significant > 0 || *p != '0')
+                ++form.significant;
+        } else {
+            break;
+        }
+    }
+    if (!digit)
+        return form;
+    exponentat(p, end);
+    form.number = true;
+    form.end = at(p);
+    return form;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -12,6 +13,17 @@
 // and the low 16 bits are returned, so it equals the decimal number reduced
 // modulo 65536 into -32768..32767.
 std::int16_t parseint(std::string_view line);
+
+// The same reading, with what a checker needs to know of the line: whether
+// it held digits, whether the decimal number lay outside -32768..32767 (so
+// that its value wrapped), and where the number ends (0 without digits).
+struct intform {
+    std::int16_t value = 0;
+    bool digits = false;
+    bool wrapped = false;
+    std::size_t end = 0;
+};
+intform readint(std::string_view line);
 
 // The same syntax, faster, on bytes that hold a stop byte (any byte but a blank, a
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
@@ -61,3 +73,15 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
 // are read as zeros); the result is that decimal rounded once to the nearest
 // binary64, ties to even.
 double parsereal(std::string_view line);
+
+// The shape of the number that parsereal reads from the line, for checking
+// it: whether there is one (a word counts), its significant digits in full
+// (before any cut to 21), and where it ends (0 without a number). The value
+// itself is parsereal's.
+struct realform {
+    bool number = false;
+    bool word = false; // inf, infinity or nan
+    int significant = 0;
+    std::size_t end = 0;
+};
+realform readrealform(std::string_view line);

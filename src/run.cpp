@@ -46,20 +46,6 @@ void startrecord(console& con, std::string_view nameline) {
     showcount(con);
 }
 
-// The LF of the whole line from `start` whose scan stopped at `stop`, or
-// null (as findwhole). The scan passed no LF, and the LF is usually right
-// at the stop.
-inline char* lineend(char* start, const char* stop, char* end) {
-    auto scanned = static_cast<std::size_t>(stop - start);
-    if (scanned + 1 < linelimit) {
-        if (start[scanned] == '\n')
-            return start + scanned;
-        if (start[scanned] == '\r' && start[scanned + 1] == '\n')
-            return start + scanned + 1;
-    }
-    return findwhole(start, end);
-}
-
 // The common case in one pass: a group whose 20 lines all lie whole in the
 // block. Each integer is scanned straight from the bytes ahead (the NUL
 // behind them stops a scan at the end of the block), and its line's LF is

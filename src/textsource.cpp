@@ -25,8 +25,10 @@ void refill(textsource& src) {
     } else if (n == 0) {
         src.drained = true;
         // Nothing after it: a 0x1A still waiting is the file's last byte.
-        if (src.end > src.pos && b[src.end - 1] == eofmark)
+        if (src.end > src.pos && b[src.end - 1] == eofmark) {
             --src.end;
+            src.markdropped = true;
+        }
     } else {
         src.end += static_cast<std::size_t>(n);
     }

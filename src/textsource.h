@@ -36,6 +36,7 @@ struct textsource {
     bool eof = false;     // a read has needed a character and found none
     bool drained = false; // the file has no more bytes
     bool failed = false;  // a read failed; the text source gives nothing more
+    bool markdropped = false; // the file ended in an end-of-file mark, which was dropped
 };
 
 textsource opensource(const sysio& io, int fd);
@@ -96,6 +97,20 @@ inline char* findwhole(char* start, char* end) {
 inline void takelines(textsource& src, char* start, char* lf) {
     src.line = foldline(start, lf);
     src.pos = static_cast<std::size_t>(lf + 1 - src.buf.get());
+}
+
+// The LF of the whole line from `start` whose scan stopped at `stop`, or
+// null (as findwhole). The scan passed no LF, and the LF is usually right
+// at the stop.
+inline char* lineend(char* start, const char* stop, char* end) {
+    auto scanned = static_cast<std::size_t>(stop - start);
+    if (scanned + 1 < linelimit) {
+        if (start[scanned] == '\n')
+            return start + scanned;
+        if (start[scanned] == '\r' && start[scanned + 1] == '\n')
+            return start + scanned + 1;
+    }
+    return findwhole(start, end);
 }
 
 // Every case but the common one: a line cut at the end of the block, a

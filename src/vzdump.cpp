@@ -1,5 +1,6 @@
 // vzdump: reads a data file back, as the text source that gives it again
 // (the default), as JSON, or only checked for what no text source can give.
+#include "cli.h"
 #include "dump.h"
 #include "output.h"
 #include "record.h"
@@ -42,22 +43,6 @@ struct options {
     const char* answer = nullptr; // the text that --help or --version asks for
 };
 
-// A usage error: what was wrong and where to look, in two short lines.
-[[gnu::format(printf, 1, 2)]] bool usage(const char* format, ...) {
-    std::fputs("vzdump: ", stderr);
-    std::va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputs("\nTry 'vzdump --help'.\n", stderr);
-    return false;
-}
-
-// The name a file goes by in messages.
-const char* shown(const char* path) {
-    return std::strcmp(path, "-") == 0 ? "standard input" : path;
-}
-
 // "1 record", "2 records".
 std::string count(long long n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
@@ -75,12 +60,12 @@ bool parse(int argc, char** argv, options& opts) {
             return true;
         } else if (option && (arg == "--json" || arg == "--check")) {
             if (opts.how != mode::text)
-                return usage("--json and --check cannot be used together");
+                return usage("vzdump", "--json and --check cannot be used together");
             opts.how = arg == "--json" ? mode::json : mode::check;
         } else if (option) {
-            return usage("unknown option '%s'", argv[i]);
+            return usage("vzdump", "unknown option '%s'", argv[i]);
         } else if (havepath) {
-            return usage("extra operand '%s'", argv[i]);
+            return usage("vzdump", "extra operand '%s'", argv[i]);
         } else {
             opts.path = argv[i];
             havepath = true;
@@ -146,12 +131,12 @@ void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
 }
 
 int fail(const char* path, const std::string& why) {
-    std::fprintf(stderr, "vzdump: %s: %s\n", shown(path), why.c_str());
+    complain("vzdump", path, why.c_str());
     return badfile;
 }
 
 int readall(const options& opts) {
-    bool piped = std::strcmp(opts.path, "-") == 0;
+    bool piped = isstdin(opts.path);
     int fd = piped ? 0 : posixio.openread(opts.path);
     if (fd < 0)
         return fail(opts.path, std::string("cannot open: ") + std::strerror(errno));
@@ -203,10 +188,5 @@ int main(int argc, char** argv) {
     options opts;
     if (!parse(argc, argv, opts))
         return badusage;
-    if (!opts.answer)
-        return readall(opts);
-    std::fputs(opts.answer, stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
-    return 0;
+    return opts.answer ? answer("vzdump", opts.answer, badfile) : readall(opts);
 }

@@ -1,0 +1,377 @@
+#include "lint.h"
+
+#include "numbers.h"
+#include "record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int namefield = 0;
+constexpr int realfield = static_cast<int>(valuecount) + 1;
+constexpr int maxshown = 24; // characters of a line quoted in a finding
+
+constexpr const char* kindnames[kinds] = {
+    "no digits",   "text after an integer", "out of range", "no number",  "text after a real",
+    "over 21 digits", "overflow",           "underflow",    "out of step", "long line",
+    "NUL byte",    "lone CR",               "last name line", "cut short", "end-of-file mark",
+};
+
+bool isspace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The text that the number syntaxes see: the line up to its first NUL.
+std::string_view seen(std::string_view line) {
+    return line.substr(0, std::min(line.find('\0'), line.size()));
+}
+
+// Bytes quoted for a finding: printable ASCII as it is, the rest as \xNN,
+// a long text cut with "...". Returns the end of what it wrote.
+char* quote(char* out, std::string_view text) {
+    *out++ = '"';
+    std::size_t n = std::min<std::size_t>(text.size(), maxshown);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
+            *out++ = static_cast<char>(c);
+        else
+            out += std::snprintf(out, 5, "\\x%02x", c);
+    }
+    if (text.size() > n)
+        out = std::copy_n("...", 3, out);
+    *out++ = '"';
+    *out = '\0';
+    return out;
+}
+
+// A line's text without its line end and trailing white space, quoted.
+struct quoted {
+    char text[maxshown * 4 + 8];
+    explicit quoted(std::string_view line) {
+        while (!line.empty() && isspace(line.back()))
+            line.remove_suffix(1);
+        quote(text, line);
+    }
+};
+
+void fieldname(char* out, std::size_t size, long long record, int field) {
+    if (field == namefield)
+        std::snprintf(out, size, "record %lld, name", record);
+    else if (field == realfield)
+        std::snprintf(out, size, "record %lld, real", record);
+    else
+        std::snprintf(out, size, "record %lld, value %d", record, field);
+}
+
+constexpr int nofield = -1; // a finding of a record as a whole
+constexpr int endoffile = -2; // a finding of the end of the file, outside any record
+
+// Counts a finding; true when it is to be printed in full (with say),
+// while fewer than `shown` have been. A finding of a field counts towards
+// the records with findings.
+bool report(lint& l, long long line, int field, kind k) {
+    ++l.found;
+    ++l.counts[static_cast<std::size_t>(k)];
+    if (field >= 0 && l.record != l.lastrecord) {
+        // A record with findings right after one with findings goes on a
+        // burst; any other starts one.
+        if (l.record != l.lastrecord + 1) {
+            l.burstline = line;
+            l.burstrecord = l.record;
+        }
+        l.lastrecord = l.record;
+        ++l.records;
+    }
+    l.sayline = line;
+    l.sayfield = field;
+    return !l.quiet && l.found <= l.shown;
+}
+
+// Prints the finding just reported: "FILE:LINE: WHERE: what".
+[[gnu::format(printf, 2, 3)]] void say(lint& l, const char* format, ...) {
+    char where[64] = "end of file";
+    if (l.sayfield == nofield)
+        std::snprintf(where, sizeof where, "record %lld", l.burstrecord);
+    else if (l.sayfield >= 0)
+        fieldname(where, sizeof where, l.record, l.sayfield);
+    char text[512];
+    int n = std::snprintf(text, sizeof text, "%s:%lld: %s: ", l.name, l.sayline, where);
+    std::va_list args;
+    va_start(args, format);
+    n += std::vsnprintf(text + n, sizeof text - static_cast<std::size_t>(n) - 1, format, args);
+    va_end(args);
+    n = std::min(n, static_cast<int>(sizeof text) - 2);
+    text[n++] = '\n';
+    put(*l.out, {text, static_cast<std::size_t>(n)});
+}
+
+// The next line, with its physical line number: the line after the last
+// LF delivered. The pieces of an over-long line share its number.
+bool next(lint& l, textsource& src) {
+    if (!readline(src))
+        return false;
+    l.line = l.nextline;
+    l.nextline += src.line.ends_with('\n');
+    return true;
+}
+
+// What any line may hold that its writer did not see.
+void checkline(lint& l, std::string_view line, int field) {
+    if (line.size() == linelimit && !line.ends_with('\n') && l.longline != l.line) {
+        l.longline = l.line;
+        if (report(l, l.line, field, kind::longline))
+            say(l, "longer than 1022 characters: read in pieces of 1023, each a line of its own, "
+                   "so every later line moves down");
+    }
+    if (std::memchr(line.data(), '\0', line.size()) && report(l, l.line, field, kind::nul))
+        say(l, field == namefield ? "a NUL byte: the name ends before it and loses its last character too"
+                                  : "a NUL byte: the rest of the line is ignored");
+    if (std::memchr(line.data(), '\r', line.size()) && report(l, l.line, field, kind::cr))
+        say(l, "a CR that is not part of a line end: read as an ordinary character");
+}
+
+// Text after the number other than white space, or empty.
+std::string_view after(std::string_view text, std::size_t end) {
+    std::string_view rest = text.substr(end);
+    bool blank = std::all_of(rest.begin(), rest.end(), isspace);
+    return blank ? std::string_view{} : rest;
+}
+
+// A number that ends right at the line's LF, with no white space before it
+// that could hide a CR: the line holds nothing else to look at.
+bool endsatlf(std::string_view line, std::size_t end) {
+    return end + 1 == line.size() && line[end] == '\n' && !isspace(line[0]);
+}
+
+void saywrapped(lint& l, std::string_view text, std::size_t end, std::int16_t value) {
+    std::size_t digits = text.find_first_not_of(" \t");
+    say(l, "%s is outside -32768..32767 and wraps to %d", quoted(text.substr(digits, end - digits)).text,
+        value);
+}
+
+// Checks an integer line; true when it is a plain integer (digits and
+// nothing after them), as every integer line of a group in step is.
+bool checkint(lint& l, std::string_view line, int field) {
+    checkline(l, line, field);
+    std::string_view text = seen(line);
+    intform form = readint(text);
+    if (!form.digits) {
+        if (report(l, l.line, field, kind::nodigits))
+            say(l, "no digits, reads as 0: %s", quoted(text).text);
+        return false;
+    }
+    if (form.wrapped && report(l, l.line, field, kind::wraps))
+        saywrapped(l, text, form.end, form.value);
+    std::string_view rest = after(text, form.end);
+    if (!rest.empty() && report(l, l.line, field, kind::intafter))
+        say(l, "text after the number is ignored: %s (reads as %d)", quoted(rest).text, form.value);
+    return rest.empty();
+}
+
+void checkreal(lint& l, std::string_view line) {
+    realform form = readrealform(line);
+    if (form.significant <= 21 && endsatlf(line, form.end)) {
+        double value = parsereal(line);
+        if (form.word || (!std::isinf(value) && (value != 0 || form.significant == 0)))
+            return; // the common case
+    }
+    checkline(l, line, realfield);
+    std::string_view text = seen(line);
+    form = readrealform(text);
+    if (!form.number) {
+        if (report(l, l.line, realfield, kind::nonumber))
+            say(l, "no number, reads as 0: %s", quoted(text).text);
+        return;
+    }
+    if (form.significant > 21 && report(l, l.line, realfield, kind::longdigits))
+        say(l, "%d significant digits: those after the 21st are read as zeros", form.significant);
+    double value = form.word ? 0.0 : parsereal(text);
+    if (!form.word && std::isinf(value)) {
+        if (report(l, l.line, realfield, kind::overflow))
+            say(l, "too large for a double: reads as %sinfinity", value < 0 ? "-" : "");
+    } else if (!form.word && value == 0 && form.significant > 0) {
+        if (report(l, l.line, realfield, kind::underflow))
+            say(l, "too small for a double: reads as 0");
+    }
+    std::string_view rest = after(text, form.end);
+    if (!rest.empty() && report(l, l.line, realfield, kind::realafter))
+        say(l, "text after the number is ignored: %s", quoted(rest).text);
+}
+
+// A name that reads whole as a number, as the line after a real or an
+// integer line does when a line is missing. Most names start with a
+// letter, which settles it at once.
+bool numbername(std::string_view name) {
+    auto c = static_cast<unsigned char>(name.empty() ? 'x' : name[0]);
+    if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
+        return false;
+    intform i = readint(name);
+    realform r = readrealform(name);
+    return (i.digits && after(name, i.end).empty()) ||
+           (r.number && !r.word && after(name, r.end).empty());
+}
+
+// One record group whose name line has been read, as the conversion reads
+// it: eighteen integer lines and a real line, whatever the end of the text.
+void checkgroup(lint& l, textsource& src) {
+    long long nameline = l.line;
+    bool numbered = numbername(nametext(src.line));
+    checkline(l, src.line, namefield);
+    int stray = 0; // the first integer line that is no plain integer
+    long long strayline = 0;
+    int missing = 0;
+    for (int field = 1; field <= realfield; ++field) {
+        if (!next(l, src)) {
+            if (src.failed)
+                return;
+            ++missing;
+            continue;
+        }
+        if (field == realfield)
+            checkreal(l, src.line);
+        else if (!checkint(l, src.line, field) && stray == 0) {
+            stray = field;
+            strayline = l.line;
+        }
+    }
+    if (missing > 0 && report(l, l.line, realfield - missing + 1, kind::cutshort))
+        say(l, "the text ends inside the record: its last %s missing and read as line %lld again",
+            missing == 1 ? "line is" : (std::to_string(missing) + " lines are").c_str(), l.line);
+    if (stray > 0 && !l.steptold && numbered) {
+        l.steptold = true;
+        // The shift began at the first finding of the burst this record
+        // ends, or at this record's name line when the burst starts here.
+        long long from = l.burstrecord < l.record ? l.burstline : nameline;
+        if (report(l, from, nofield, kind::outofstep))
+            say(l, "the records look out of step from here: record %lld has a number for its name "
+                   "(line %lld) and no plain integer for value %d (line %lld); a line is missing or "
+                   "extra at or before this line",
+                l.record, nameline, stray, strayline);
+    }
+}
+
+// Whether a plain integer of `count` digits from `digits` lies outside
+// -32768..32767: more than 5 digits always, 5 digits past 32767 (32768 after
+// "-"). Leading zeros need the full reading.
+bool wraps(const char* line, const char* digits, const char* stop) {
+    auto count = stop - digits;
+    if (count < 5)
+        return false;
+    if (*digits == '0')
+        return readint({line, static_cast<std::size_t>(stop - line)}).wrapped;
+    return count > 5 || std::memcmp(digits, digits[-1] == '-' ? "32768" : "32767", 5) > 0;
+}
+
+// The common case in one pass, as the converter takes it: a group whose 20
+// lines all lie whole in the block and whose integer lines are plain
+// (blanks, a sign, digits, the line end), so that nothing but a wrapped
+// value can be found in them. Any other group is left to the line-by-line
+// check: false, with nothing read or reported.
+bool checkwhole(lint& l, textsource& src) {
+    std::span<char> bytes = ahead(src);
+    char* start = bytes.data();
+    char* end = start + bytes.size();
+    char* namelf = findwhole(start, end);
+    if (!namelf)
+        return false;
+    const char* starts[valuecount]; // each integer line, and where its number stops
+    const char* stops[valuecount];
+    bool wrapped[valuecount];
+    char* line = namelf + 1;
+    for (std::size_t k = 0; k < valuecount; ++k) {
+        const char* digits = line;
+        while (*digits == ' ' || *digits == '\t')
+            ++digits;
+        digits += *digits == '-' || *digits == '+';
+        const char* stop;
+        scanint(line, stop);
+        char* lf = lineend(line, stop, end);
+        bool lineendatstop = lf == stop || (lf == stop + 1 && *stop == '\r');
+        if (stop == digits || !lf || !lineendatstop)
+            return false;
+        starts[k] = line;
+        stops[k] = stop;
+        wrapped[k] = wraps(line, digits, stop);
+        line = lf + 1;
+    }
+    char* reallf = findwhole(line, end);
+    if (!reallf)
+        return false;
+
+    long long nameline = l.nextline;
+    std::string_view name = foldline(start, namelf);
+    l.line = nameline;
+    checkline(l, name, namefield);
+    for (std::size_t k = 0; k < valuecount; ++k) {
+        int field = static_cast<int>(k) + 1;
+        if (wrapped[k] && report(l, nameline + field, field, kind::wraps)) {
+            std::string_view text{starts[k], static_cast<std::size_t>(stops[k] - starts[k])};
+            intform form = readint(text);
+            saywrapped(l, text, form.end, form.value);
+        }
+    }
+    takelines(src, line, reallf);
+    l.line = nameline + realfield;
+    l.nextline = l.line + 1;
+    checkreal(l, src.line);
+    return true;
+}
+
+} // namespace
+
+bool lintsource(lint& l, textsource& src) {
+    for (;;) {
+        if (checkwhole(l, src)) {
+            ++l.record;
+            continue;
+        }
+        bool delivered = next(l, src);
+        if (src.failed)
+            return false;
+        if (src.eof) {
+            if (delivered && report(l, l.line, endoffile, kind::lastname))
+                say(l, "the last line has no line end: it is read as a name line and dropped, with no record");
+            break;
+        }
+        checkgroup(l, src);
+        if (src.failed)
+            return false;
+        ++l.record;
+        if (src.eof)
+            break;
+    }
+    if (src.markdropped && report(l, l.nextline, endoffile, kind::eofmark))
+        say(l, "a final byte 0x1A is an end-of-file mark and is dropped");
+    return true;
+}
+
+void summarize(lint& l) {
+    if (l.quiet || l.found == 0)
+        return;
+    char text[1024];
+    int n = std::snprintf(text, sizeof text, "%s: %lld finding%s", l.name, l.found, l.found == 1 ? "" : "s");
+    if (l.records > 0)
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " in %lld record%s",
+                           l.records, l.records == 1 ? "" : "s");
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " (");
+    const char* comma = "";
+    for (std::size_t k = 0; k < kinds; ++k) {
+        if (l.counts[k] > 0) {
+            n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%s%s %lld", comma,
+                               kindnames[k], l.counts[k]);
+            comma = ", ";
+        }
+    }
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ")");
+    if (l.found > l.shown)
+        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "; the first %lld shown",
+                           l.shown);
+    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "\n");
+    put(*l.out, {text, static_cast<std::size_t>(n)});
+}
