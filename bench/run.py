@@ -6,7 +6,8 @@ cache, standard output to a file, no old data file): vzconv, `wc -l` (one
 pass that only finds line ends), the plain stdio converter, vzconv on the
 CR LF variant and vzdump on vzconv's data file. Prints the medians, ratios,
 MB/s (of the text), records/s, vzconv's peak RSS at two sizes, the cost on a
-terminal, and instructions per record (callgrind).
+terminal, and instructions per record (callgrind). vzlint, timed beside
+them, checks the same text source.
 
     python3 bench/run.py [--records N] [--runs R] [--build DIR] [--quick]
 """
@@ -21,8 +22,9 @@ import tempfile
 import time
 
 
-def run(cmd, cwd, stdout_path=None, tty=False, keep=False):
-    """Runs cmd in cwd, with no old data file unless `keep`; returns its seconds."""
+def run(cmd, cwd, stdout_path=None, tty=False, keep=False, ok=(0,)):
+    """Runs cmd in cwd, with no old data file unless `keep`; returns its seconds.
+    Any exit status but those in `ok` stops the benchmark."""
     if not keep and os.path.exists(os.path.join(cwd, "vzdata.dat")):
         os.remove(os.path.join(cwd, "vzdata.dat"))
     if tty:
@@ -50,7 +52,7 @@ def run(cmd, cwd, stdout_path=None, tty=False, keep=False):
         os.close(master)
     else:
         out.close()
-    if status != 0:
+    if status not in ok:
         raise SystemExit(f"{cmd} failed with status {status}")
     return seconds
 
@@ -124,6 +126,9 @@ def main():
             "vzconv, CR LF": ([vzconv], crlf, {"stdout_path": console}),
             "vzdump (back to text)": ([os.path.join(build, "vzdump")], dumpdir,
                                       {"stdout_path": console, "keep": True}),
+            # The generated source has values that wrap: vzlint finds them (status 1).
+            "vzlint (check only)": ([os.path.join(build, "vzlint")], lf,
+                                    {"stdout_path": console, "keep": True, "ok": (0, 1)}),
         }, args.runs)
         term = medians({
             "vzconv on a terminal": ([vzconv], lf, {"tty": True}),
@@ -156,6 +161,7 @@ def main():
     print(f"stdio baseline / vzconv:     {med['stdio baseline'] / med['vzconv']:.2f}")
     print(f"CR LF / LF:                  {med['vzconv, CR LF'] / med['vzconv']:.2f}")
     print(f"vzdump / vzconv:             {med['vzdump (back to text)'] / med['vzconv']:.2f}")
+    print(f"vzlint / vzconv:             {med['vzlint (check only)'] / med['vzconv']:.2f}")
     print(f"terminal / counter only:     {term['vzconv on a terminal'] / term['counter messages only']:.2f}")
     print(f"4x records / 1x:             {bigmed['vzconv, 4x'] / med['vzconv']:.2f}")
     print(f"peak RSS: {rss:.1f} MiB at {n} records, {bigrss:.1f} MiB at {4 * n}")
