@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int stdoutfd = 1;
@@ -38,7 +40,13 @@ void say(console& con, std::string_view text) {
 }
 
 void showcount(console& con) {
-    say(con, {con.counter, con.countersize});
+    // All of the counter's array is copied, a fixed size being cheaper
+    // than the text's own length, and only the text is kept.
+    char* at = reserve(con.out, sizeof con.counter);
+    std::memcpy(at, con.counter, sizeof con.counter);
+    commit(con.out, at + con.countersize);
+    if (con.terminal)
+        flush(con.out);
     con.counted = true;
     countup(con);
 }

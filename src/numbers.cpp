@@ -124,6 +124,29 @@ double exactscaled(std::uint64_t m, int e) {
     return static_cast<double>(q | inexact) * twotominuss;
 }
 
+// Reads the run of digits at p into m (m x 10^n + the run, wrapping once
+// past 19 digits) and moves p past it; returns its length n. Eight digits
+// a step while 8 bytes are left, or always when the bytes are padded: a
+// byte that is no digit stands at `end`, and 8 readable bytes behind it.
+template <bool padded>
+int digitrun(const char*& p, const char* end, std::uint64_t& m) {
+    int n = 0;
+    while (padded || end - p >= 8) {
+        std::uint64_t run;
+        int k = eightdigits(p, run);
+        if (k == 0)
+            return n;
+        m = m * tenpowers[k] + run;
+        p += k;
+        n += k;
+        if (k < 8)
+            return n;
+    }
+    for (; p != end && isdigit(*p); ++p, ++n)
+        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    return n;
+}
+
 // The common case: a significand of at most 19 digits (so that no cut
 // applies and its value m fits 64 bits). When m <= 2^53 and the power of
 // ten 10^e has |e| <= 22, both are binary64 values, so one IEEE
@@ -132,19 +155,20 @@ double exactscaled(std::uint64_t m, int e) {
 // standard conversion, which rounds correctly and knows no locale, reads the
 // same text. False, with nothing read, for longer significands and for
 // values out of range.
+template <bool padded>
 bool readshort(const char* p, const char* end, double& value) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* start = p;
     std::uint64_t m = 0;
-    int digits = 0;
+    int digits = digitrun<padded>(p, end, m);
     long long e = 0;
-    for (; p != end && isdigit(*p); ++p, ++digits)
-        m = m * 10 + static_cast<std::uint64_t>(*p - '0');
-    if (p != end && *p == '.')
-        for (++p; p != end && isdigit(*p); ++p, ++digits, --e)
-            m = m * 10 + static_cast<std::uint64_t>(*p - '0');
+    if (p != end && *p == '.') {
+        int fraction = digitrun<padded>(++p, end, m);
+        digits += fraction;
+        e -= fraction;
+    }
     if (digits > 19)
         return false;
     e += exponentat(p, end);
@@ -157,6 +181,32 @@ bool readshort(const char* p, const char* end, double& value) {
         return true;
     }
     return std::from_chars(start, end, value).ec == std::errc();
+}
+
+template <bool padded>
+double readreal(std::string_view line) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (p != end && isrealspace(*p))
+        ++p;
+    bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    bool digitfirst = p != end && isdigit(*p);
+    // The words need no end test: whatever follows them is ignored.
+    if (!digitfirst && isword(p, end, "inf"))
+        return negative ? -std::numeric_limits<double>::infinity()
+                        : std::numeric_limits<double>::infinity();
+    if (!digitfirst && isword(p, end, "nan"))
+        return std::bit_cast<double>(std::uint64_t{0xfff8'0000'0000'0000});
+    bool pointfirst = p != end && *p == '.' && p + 1 != end && isdigit(p[1]);
+    if (!digitfirst && !pointfirst)
+        return 0.0; // a significand without a digit: no number, also after "-"
+
+    double magnitude = 0.0;
+    if (!readshort<padded>(p, end, magnitude))
+        magnitude = readdecimal(p, end);
+    return negative ? -magnitude : magnitude;
 }
 
 } // namespace
@@ -193,28 +243,11 @@ std::int16_t parseint(std::string_view line) {
 }
 
 double parsereal(std::string_view line) {
-    const char* p = line.data();
-    const char* end = p + line.size();
-    while (p != end && isrealspace(*p))
-        ++p;
-    bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
-    // The words need no end test: whatever follows them is ignored.
-    if (isword(p, end, "inf"))
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
-    if (isword(p, end, "nan"))
-        return std::bit_cast<double>(std::uint64_t{0xfff8'0000'0000'0000});
-    bool digitfirst = p != end && isdigit(*p);
-    bool pointfirst = p != end && *p == '.' && p + 1 != end && isdigit(p[1]);
-    if (!digitfirst && !pointfirst)
-        return 0.0; // a significand without a digit: no number, also after "-"
+    return readreal<false>(line);
+}
 
-    double magnitude = 0.0;
-    if (!readshort(p, end, magnitude))
-        magnitude = readdecimal(p, end);
-    return negative ? -magnitude : magnitude;
+double parserealpadded(std::string_view line) {
+    return readreal<true>(line);
 }
 
 realform readrealform(std::string_view line) {

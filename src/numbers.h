@@ -25,42 +25,52 @@ struct intform {
 };
 intform readint(std::string_view line);
 
+// The leading digits among the 8 bytes at p: how many (0 to 8), and in
+// `value` what they read as.
+//
+// With d = word - 0x3030..., a byte is a digit exactly when its byte of d
+// is at most 9, so (d | (d + 0x7676...)) has the top bit set in the lowest
+// byte that is no digit; borrows and carries run only upwards, so the bytes
+// below it are exact. The k digits below it, shifted to the top of d, are
+// then combined pairwise, 2 digits, 4, 8, with multiply-adds: the value of
+// 8 digits in three steps.
+inline int eightdigits(const char* p, std::uint64_t& value) {
+    std::uint64_t d;
+    std::memcpy(&d, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        d = __builtin_bswap64(d);
+    d -= 0x3030303030303030;
+    std::uint64_t nondigit = (d | (d + 0x7676767676767676)) & 0x8080808080808080;
+    int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
+    if (k == 0) {
+        value = 0;
+        return 0;
+    }
+    d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
+    d = d * 10 + (d >> 8);
+    value = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
+             (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+    return k;
+}
+
+inline constexpr std::uint32_t tenpowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 // The same syntax, faster, on bytes that hold a stop byte (any byte but a blank, a
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
-// `stop` to the byte that ended the scan.
-//
-// Digits are taken up to eight at a time. With d = word - 0x3030..., a byte
-// is a digit exactly when its byte of d is at most 9, so (d | (d + 0x7676...))
-// has the top bit set in the lowest byte that is no digit; borrows and
-// carries run only upwards, so the bytes below it are exact. The k digits
-// below it, shifted to the top of d, are then combined pairwise, 2 digits,
-// 4, 8, with multiply-adds: the value of 8 digits in three steps.
+// `stop` to the byte that ended the scan. Digits are taken eight at a time.
 inline std::int16_t scanint(const char* p, const char*& stop) {
     while (*p == ' ' || *p == '\t')
         ++p;
     bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    static constexpr std::uint32_t powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    std::uint32_t value = 0; // wraps modulo 2^32
-    for (;;) {
-        std::uint64_t d;
-        std::memcpy(&d, p, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            d = __builtin_bswap64(d);
-        d -= 0x3030303030303030;
-        std::uint64_t nondigit = (d | (d + 0x7676767676767676)) & 0x8080808080808080;
-        int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
-        if (k == 0)
-            break;
-        d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
-        d = d * 10 + (d >> 8);
-        d = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
-             (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
-        value = value * powers[k] + static_cast<std::uint32_t>(d);
+    p += *p == '-' || *p == '+';
+    std::uint64_t digits;
+    int k = eightdigits(p, digits);
+    auto value = static_cast<std::uint32_t>(digits); // wraps modulo 2^32
+    p += k;
+    while (k == 8) { // the usual number is over after one word
+        k = eightdigits(p, digits);
+        value = value * tenpowers[k] + static_cast<std::uint32_t>(digits);
         p += k;
-        if (k < 8)
-            break;
     }
     std::uint32_t sign = 0u - negative; // all ones after "-": -v = ~v + 1
     value = (value ^ sign) - sign;
@@ -73,6 +83,10 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
 // are read as zeros); the result is that decimal rounded once to the nearest
 // binary64, ties to even.
 double parsereal(std::string_view line);
+
+// The same, for a line whose view is followed by a byte that ends any
+// number (its line end) and 8 readable bytes: digits are read 8 at a time.
+double parserealpadded(std::string_view line);
 
 // The shape of the number that parsereal reads from the line, for checking
 // it: whether there is one (a word counts), its significant digits in full

@@ -38,7 +38,7 @@ void putmore(output& out, std::string_view bytes) {
     }
 }
 
-char* reserve(output& out, std::size_t n) {
+char* reservemore(output& out, std::size_t n) {
     if (out.size - out.used < n)
         flush(out);
     return out.buf.get() + out.used;

@@ -33,10 +33,17 @@ inline void put(output& out, std::string_view bytes) {
     }
 }
 
+// Writes out the queue to make room for `n` more bytes.
+char* reservemore(output& out, std::size_t n);
+
 // Room for `n` more bytes at the end of the queue, writing out the queue
 // first when it lacks it (n must not exceed the buffer). The caller fills
 // it and hands back the end of what it wrote to commit.
-char* reserve(output& out, std::size_t n);
+inline char* reserve(output& out, std::size_t n) {
+    if (out.size - out.used < n)
+        return reservemore(out, n);
+    return out.buf.get() + out.used;
+}
 
 inline void commit(output& out, const char* end) {
     out.used = static_cast<std::size_t>(end - out.buf.get());

@@ -28,10 +28,6 @@ std::string_view nametext(std::string_view line) {
     return line.substr(0, n == 0 ? 0 : n - 1);
 }
 
-void setname(datarecord& record, std::string_view name) {
-    std::memcpy(record.name, name.data(), std::min(name.size(), namesize));
-}
-
 void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out) {
     unsigned char* p = std::copy_n(reinterpret_cast<const unsigned char*>(record.name), namesize,
                                    out.data());
@@ -39,22 +35,6 @@ void encodefields(const datarecord& record, std::span<unsigned char, recordsize>
         p = putle(p, static_cast<std::uint16_t>(v), 2);
     p = std::copy_n(record.reserved, 2, p);
     putle(p, std::bit_cast<std::uint64_t>(record.realvalue), 8);
-}
-
-// On a little-endian machine with IEEE doubles the record's memory is
-// already the file's bytes.
-constexpr bool samelayout = std::endian::native == std::endian::little &&
-                            std::numeric_limits<double>::is_iec559 &&
-                            offsetof(datarecord, values) == 42 &&
-                            offsetof(datarecord, reserved) == 78 &&
-                            offsetof(datarecord, realvalue) == 80 &&
-                            sizeof(datarecord) == recordsize;
-
-void encode(const datarecord& record, std::span<unsigned char, recordsize> out) {
-    if constexpr (samelayout)
-        std::memcpy(out.data(), &record, recordsize);
-    else
-        encodefields(record, out);
 }
 
 datarecord decode(std::span<const unsigned char, recordsize> bytes) {

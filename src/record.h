@@ -8,8 +8,12 @@
 //       80     8  realvalue  IEEE 754 binary64
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -32,14 +36,28 @@ std::string_view nametext(std::string_view line);
 
 // Stores a name text, cut to the 42 bytes of the field; the rest of the
 // field keeps its zeros.
-void setname(datarecord& record, std::string_view name);
+inline void setname(datarecord& record, std::string_view name) {
+    std::memcpy(record.name, name.data(), std::min(name.size(), namesize));
+}
+
+// The 88 bytes of the record, field by field, as the data file holds them.
+void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out);
+
+// On a little-endian machine with IEEE doubles the record's memory is
+// already the file's bytes.
+inline constexpr bool samelayout = std::endian::native == std::endian::little &&
+                                   std::numeric_limits<double>::is_iec559 &&
+                                   offsetof(datarecord, values) == 42 && offsetof(datarecord, reserved) == 78 &&
+                                   offsetof(datarecord, realvalue) == 80 && sizeof(datarecord) == recordsize;
 
 // The 88 bytes of the record as the data file holds them, whatever the
 // in-memory layout and byte order of this machine.
-void encode(const datarecord& record, std::span<unsigned char, recordsize> out);
-
-// The same, field by field: what encode does where memory and file differ.
-void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out);
+inline void encode(const datarecord& record, std::span<unsigned char, recordsize> out) {
+    if constexpr (samelayout)
+        std::memcpy(out.data(), &record, recordsize);
+    else
+        encodefields(record, out);
+}
 
 // The record that the 88 bytes hold: the inverse of encode.
 datarecord decode(std::span<const unsigned char, recordsize> bytes);

@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "console.h"
+#include "groups.h"
 #include "numbers.h"
 #include "output.h"
 #include "record.h"
@@ -18,13 +19,6 @@ constexpr const char* textname = "vzdata.txt";
 constexpr const char* dataname = "vzdata.dat";
 constexpr std::size_t databuffer = recordsize * 4096;
 
-// Encodes userr straight into the data file's queue.
-void putrecord(output& dat) {
-    char* slot = reserve(dat, recordsize);
-    encode(userr, std::span<unsigned char, recordsize>(reinterpret_cast<unsigned char*>(slot), recordsize));
-    commit(dat, slot + recordsize);
-}
-
 // A record group whose name line has been read, line by line. A text that
 // ends inside the group leaves its last line in place, and that line's
 // text fills every field still missing. A group cut short by a read error
@@ -37,47 +31,13 @@ void convertgroup(textsource& src, output& dat) {
     readline(src);
     userr.realvalue = parsereal(src.line);
     if (!src.failed)
-        putrecord(dat);
+        putrecord(dat, userr);
 }
 
 void startrecord(console& con, std::string_view nameline) {
     userr = {};
     setname(userr, nametext(nameline));
     showcount(con);
-}
-
-// The common case in one pass: a group whose 20 lines all lie whole in the
-// block. Each integer is scanned straight from the bytes ahead (the NUL
-// behind them stops a scan at the end of the block), and its line's LF is
-// looked for where the scan stopped, usually right at it. When the group is
-// not all there, nothing is read or shown and the result is false.
-bool convertwhole(textsource& src, output& dat, console& con) {
-    std::span<char> bytes = ahead(src);
-    char* start = bytes.data();
-    char* end = start + bytes.size();
-    char* namelf = findwhole(start, end);
-    if (!namelf)
-        return false;
-    std::int16_t values[valuecount];
-    char* line = namelf + 1;
-    for (std::int16_t& value : values) {
-        const char* stop;
-        value = scanint(line, stop);
-        char* lf = lineend(line, stop, end);
-        if (!lf)
-            return false;
-        line = lf + 1;
-    }
-    char* reallf = findwhole(line, end);
-    if (!reallf)
-        return false;
-
-    startrecord(con, foldline(start, namelf));
-    std::copy_n(values, valuecount, userr.values);
-    takelines(src, line, reallf);
-    userr.realvalue = parsereal(src.line);
-    putrecord(dat);
-    return true;
 }
 
 // After a failed write only whole records are left in the data file.
@@ -97,7 +57,7 @@ int fail(console& con, bool counted) {
 
 } // namespace
 
-int run(const sysio& io) {
+int run(const sysio& io, const kernel* k) {
     console con = openconsole(io);
     int in = io.openread(textname);
     if (in < 0)
@@ -112,8 +72,10 @@ int run(const sysio& io) {
     put(dat, {reinterpret_cast<const char*>(&leadbyte), 1});
 
     while (!src.eof && !src.failed && !dat.failed) {
-        if (convertwhole(src, dat, con))
-            continue;
+        // Whole groups in the block go through the kernel; the one it stops
+        // at (cut by the block's end, say) goes line by line.
+        if (k && (convertgroups(*k, src, dat, con, userr), dat.failed))
+            break;
         readline(src);
         if (src.eof || src.failed)
             break; // also a last name line without line end: no record

@@ -12,7 +12,7 @@ constexpr char eofmark = 0x1a;
 // raw: CR LF is folded as lines are cut, so a CR at the end of one block
 // is decided together with the first byte of the next.
 void refill(textsource& src) {
-    char* b = src.buf.get();
+    char* b = src.buf;
     std::size_t start = static_cast<std::size_t>(src.line.data() - b);
     std::size_t keep = src.end - start;
     std::memmove(b, b + start, keep);
@@ -36,7 +36,7 @@ void refill(textsource& src) {
 }
 
 bool deliver(textsource& src, std::size_t length, std::size_t consumed) {
-    src.line = {src.buf.get() + src.pos, length};
+    src.line = {src.buf + src.pos, length};
     src.pos += consumed;
     return true;
 }
@@ -47,14 +47,16 @@ textsource opensource(const sysio& io, int fd) {
     textsource src;
     src.io = &io;
     src.fd = fd;
-    src.buf = std::make_unique<char[]>(room + overread); // zeroed: findlf reads defined bytes
-    src.line = {src.buf.get(), 0};
+    // Zeroed: scans that read past the bytes read see defined bytes.
+    src.store = std::make_unique<char[]>(underread + room + overread);
+    src.buf = src.store.get() + underread;
+    src.line = {src.buf, 0};
     return src;
 }
 
 bool readmore(textsource& src) {
     while (!src.failed) {
-        char* p = src.buf.get() + src.pos;
+        char* p = src.buf + src.pos;
         std::size_t avail = src.end - src.pos;
         // A line of at most 1023 characters spans at most 1024 bytes (CR LF).
         std::size_t span = avail < linesize ? avail : linesize;

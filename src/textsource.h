@@ -24,12 +24,14 @@
 inline constexpr std::size_t linesize = 1024;  // the line buffer: 1023 characters and a NUL
 inline constexpr std::size_t linelimit = linesize - 1;
 inline constexpr std::size_t blocksize = 1 << 18; // bytes asked of each read
-inline constexpr std::size_t overread = 16; // scans may look this far past the bytes read
+inline constexpr std::size_t overread = 64; // scans may look this far past the bytes read
+inline constexpr std::size_t underread = 8; // and this far before the block
 
 struct textsource {
     const sysio* io = nullptr;
     int fd = -1;
-    std::unique_ptr<char[]> buf; // the block, with room to keep a line and a partial one
+    std::unique_ptr<char[]> store; // the block and the bytes around it that scans may read
+    char* buf = nullptr;           // the block, with room to keep a line and a partial one
     std::size_t pos = 0;         // first byte not yet delivered
     std::size_t end = 0;         // end of the bytes read; a NUL stands behind them
     std::string_view line;       // the last line delivered
@@ -96,7 +98,7 @@ inline char* findwhole(char* start, char* end) {
 // reading them one by one, the last becoming `line`.
 inline void takelines(textsource& src, char* start, char* lf) {
     src.line = foldline(start, lf);
-    src.pos = static_cast<std::size_t>(lf + 1 - src.buf.get());
+    src.pos = static_cast<std::size_t>(lf + 1 - src.buf);
 }
 
 // The LF of the whole line from `start` whose scan stopped at `stop`, or
@@ -121,8 +123,8 @@ bool readmore(textsource& src);
 // leaves `line` as it was: at the end of the text (then `eof` is set) or
 // after a read error (then `failed` is set).
 inline bool readline(textsource& src) {
-    char* p = src.buf.get() + src.pos;
-    char* lf = findwhole(p, src.buf.get() + src.end);
+    char* p = src.buf + src.pos;
+    char* lf = findwhole(p, src.buf + src.end);
     if (!lf)
         return readmore(src);
     takelines(src, p, lf);
@@ -130,7 +132,8 @@ inline bool readline(textsource& src) {
 }
 
 // For readers that look ahead: the bytes read but not yet delivered, raw
-// (CR LF not folded), with a NUL and 8 more readable bytes behind them.
+// (CR LF not folded), with a NUL and 63 more readable bytes behind them and
+// 8 readable bytes before the block.
 inline std::span<char> ahead(const textsource& src) {
-    return {src.buf.get() + src.pos, src.end - src.pos};
+    return {src.buf + src.pos, src.end - src.pos};
 }

@@ -1,0 +1,28 @@
+// Stage 2 of whole-group conversion: record groups straight from the
+// reader's block, through a kernel (kernel.h).
+//
+// The contract: convertgroups takes, from the bytes ahead of the reader,
+// only record groups whose 20 lines all lie whole in the block, and gives
+// for them the same records, counter messages and reader state as reading
+// them line by line would. At the first group it cannot take whole (the
+// end of the block, a line of 1023 bytes or more) it stops, and that group
+// is left to the line reader, which stays the definition of the rules.
+#pragma once
+
+#include "console.h"
+#include "kernel.h"
+#include "output.h"
+#include "record.h"
+#include "textsource.h"
+
+// Encodes a record straight into the data file's queue.
+inline void putrecord(output& dat, const datarecord& record) {
+    char* slot = reserve(dat, recordsize);
+    encode(record, std::span<unsigned char, recordsize>(reinterpret_cast<unsigned char*>(slot), recordsize));
+    commit(dat, slot + recordsize);
+}
+
+// Converts whole groups into `record`, one after another, each written to
+// the data file's queue; stops early once a write has failed. Returns how
+// many it converted.
+std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con, datarecord& record);

@@ -1,0 +1,57 @@
+// The inner loops of whole-group conversion, one implementation per
+// instruction set, compiled side by side and chosen once per run by what
+// the processor can do. Each must give exactly what the portable one gives.
+//
+// A kernel's scan finds the line ends of the record groups ahead of the
+// reader and reads their 18 integers; stage 2 (groups.h) makes the records.
+// The AVX2 kernel scans in two stages, as vector code likes it: first every
+// line end of a stretch, 64 bytes a step, then the integers four lines a
+// step. The portable one goes line by line: there the scan of a number
+// finds its line's end on the way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+inline constexpr std::size_t grouplines = 20; // a name, 18 integers, a real
+
+// A line end as a scan gives it: the offset of an LF, with `crlfbit` set
+// when a CR stands right before it (the line end is CR LF, so the line's
+// text ends one byte earlier).
+inline constexpr std::uint32_t crlfbit = 0x8000'0000;
+
+// Where the text of a line ends, and where the next line starts.
+inline std::uint32_t textend(std::uint32_t entry) {
+    return (entry & ~crlfbit) - (entry >> 31);
+}
+inline std::uint32_t nextstart(std::uint32_t entry) {
+    return (entry & ~crlfbit) + 1;
+}
+
+struct kernel {
+    const char* name;
+
+    // Takes the record groups that follow one another from p, up to `most`
+    // of them, each of 20 lines lying whole among the n bytes at p (its LF
+    // among its first 1023 bytes), and stops at the first group that does
+    // not. For group g it writes the line ends ends[20 g] to ends[20 g + 19]
+    // as offsets from p (below 2^31), and values[18 g] to values[18 g + 17],
+    // what the integer syntax gives for lines 2 to 19. Returns how many
+    // groups it took. `ends` has room for 20 x most + 64 entries, which the
+    // scan may use beyond the groups it takes. It may read 64 bytes past
+    // p + n and 8 before p.
+    std::size_t (*scan)(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most);
+
+    // The name field of a record from a name line whose text is the n bytes
+    // at p (64 readable bytes at p): the name text, up to the line's first
+    // NUL less the byte before it, cut to the 42 bytes of the field, the
+    // rest of the field zero.
+    void (*namefield)(const char* p, std::size_t n, char* field);
+};
+
+// The portable kernel: 64-bit words, any processor.
+extern const kernel portablekernel;
+
+// The kernels built in that this processor can run, the fastest first.
+std::span<const kernel* const> kernels();

@@ -1,0 +1,176 @@
+// The AVX2 kernel, in two stages: every line end of a stretch, 64 bytes a
+// step, then the integers of each group, four lines a step. Every function here carries the target attribute itself (the
+// file is compiled for the baseline processor), so nothing of it can end up
+// where the processor lacks AVX2; kernels() offers it only where it has.
+#include "kernel.h"
+#include "numbers.h"
+
+#include <algorithm>
+#include <bit>
+#include <immintrin.h>
+
+#define AVX2 [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+
+namespace {
+
+// The bytes equal to c among the 64 in lo and hi, one bit each.
+AVX2 std::uint64_t matches(__m256i lo, __m256i hi, char c) {
+    __m256i want = _mm256_set1_epi8(c);
+    auto l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, want)));
+    auto h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, want)));
+    return std::uint64_t{h} << 32 | l;
+}
+
+// The line ends among the n bytes at p, in order: all of them, or at least
+// `most` and fewer than `most` + 64.
+AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most) {
+    std::size_t count = 0;
+    std::uint64_t carriedcr = 0; // a CR in the last byte of the previous step
+    for (std::size_t i = 0; i < n && count < most; i += 64) {
+        __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        std::uint64_t lfs = matches(lo, hi, '\n');
+        std::uint64_t crs = matches(lo, hi, '\r');
+        if (n - i < 64)
+            lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i)); // none past the bytes read
+        std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
+        carriedcr = crs >> 63;
+        auto at = static_cast<std::uint32_t>(i);
+        if (crlfs == 0) { // the usual step: LF line ends only
+            for (; lfs; lfs = _blsr_u64(lfs))
+                ends[count++] = at + static_cast<std::uint32_t>(_tzcnt_u64(lfs));
+        } else {
+            for (; lfs; lfs = _blsr_u64(lfs)) {
+                auto bit = static_cast<std::uint32_t>(_tzcnt_u64(lfs));
+                ends[count++] = (at + bit) | static_cast<std::uint32_t>(crlfs >> bit & 1) << 31;
+            }
+        }
+    }
+    return count;
+}
+
+// Four integer lines, k to k + 3, from the 8 bytes that end with each line's
+// text (its digits right-aligned): the bytes before the line, leading
+// blanks and a sign are made '0', every byte must then be a digit, and the
+// 8 digits are combined by multiply-adds (10 x pairs, 100 x pairs of pairs,
+// 10000 x halves). In each 64-bit lane, with n the line's non-blank bytes
+// (0xff each), low = n & -n is the lowest bit of its first non-blank byte:
+// low - 1 covers the blanks before it, (low << 8) - low that byte itself,
+// where a sign may stand. Writes values[k - 1] to values[k + 2] and returns
+// a bit for each line read so (bit 0 for line k); a line of another shape
+// (text after the digits, more than 8 bytes) is left to the caller.
+[[gnu::always_inline]] AVX2 inline unsigned fourlines(const char* base, const std::uint32_t* ends, std::size_t k,
+                                                    std::int16_t* values) {
+    const __m128i cr = _mm_set1_epi32(static_cast<int>(crlfbit));
+    __m128i entry = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + k));
+    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + k - 1));
+    __m128i end = _mm_sub_epi32(_mm_andnot_si128(cr, entry), _mm_srli_epi32(entry, 31));
+    __m128i start = _mm_add_epi32(_mm_andnot_si128(cr, before), _mm_set1_epi32(1));
+    __m256i length = _mm256_cvtepu32_epi64(_mm_sub_epi32(end, start));
+    __m256i x = _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base - 8), end, 1);
+
+    const __m256i all = _mm256_set1_epi64x(-1);
+    const __m256i zeros = _mm256_set1_epi8('0');
+    // The line's bytes: the top `length` of the 8 (none for an empty line).
+    __m256i inside = _mm256_sllv_epi64(all, _mm256_slli_epi64(_mm256_sub_epi64(_mm256_set1_epi64x(8), length), 3));
+    __m256i blank = _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(' ')),
+                                    _mm256_cmpeq_epi8(x, _mm256_set1_epi8('\t')));
+    __m256i nonblank = _mm256_andnot_si256(blank, inside);
+    __m256i low = _mm256_and_si256(nonblank, _mm256_sub_epi64(_mm256_setzero_si256(), nonblank));
+    __m256i leading = _mm256_and_si256(_mm256_add_epi64(low, all), inside);
+    __m256i first = _mm256_sub_epi64(_mm256_slli_epi64(low, 8), low);
+    __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')), first);
+    __m256i sign = _mm256_or_si256(minus, _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), first));
+    __m256i digits = _mm256_andnot_si256(_mm256_or_si256(leading, sign), inside);
+    x = _mm256_or_si256(_mm256_and_si256(x, digits), _mm256_andnot_si256(digits, zeros));
+    __m256i d = _mm256_sub_epi8(x, zeros);
+    __m256i nines = _mm256_set1_epi8(9);
+    __m256i isdigit = _mm256_cmpeq_epi8(_mm256_max_epu8(d, nines), nines);
+    __m256i fits = _mm256_cmpgt_epi64(_mm256_set1_epi64x(9), length); // at most 8 bytes
+    __m256i good = _mm256_cmpeq_epi64(_mm256_and_si256(isdigit, fits), all);
+
+    __m256i v = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));
+    v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));
+    v = _mm256_add_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(v, 32));
+    __m256i negative = _mm256_xor_si256(_mm256_cmpeq_epi64(minus, _mm256_setzero_si256()), all);
+    v = _mm256_sub_epi64(_mm256_xor_si256(v, negative), negative);
+    // The low 16 bits of each lane, side by side in the low 8 bytes.
+    v = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                                0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k - 1), _mm256_castsi256_si128(v));
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(good)));
+}
+
+AVX2 void integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
+    // Lines 1-4, 5-8, 9-12, 13-16, and 15-18 (15 and 16 twice, alike); a
+    // bit for each line read, bit 0 for line 1.
+    std::uint32_t good = fourlines(base, ends, 1, values);
+    good |= fourlines(base, ends, 5, values) << 4;
+    good |= fourlines(base, ends, 9, values) << 8;
+    good |= fourlines(base, ends, 13, values) << 12;
+    good |= fourlines(base, ends, 15, values) << 14;
+    // The other lines go to the scalar scan.
+    for (std::uint32_t other = ~good & 0x3ffff; other; other = _blsr_u32(other)) {
+        std::size_t k = _tzcnt_u32(other) + 1;
+        const char* stop;
+        values[k - 1] = scanint(base + nextstart(ends[k - 1]), stop);
+    }
+}
+
+// The name: a NUL among the first 43 bytes (only those can shorten what
+// the field keeps) found with the same loads that copy the bytes, then the
+// bytes below the name's length kept and the rest zeroed, in two stores
+// that overlap: bytes 0 to 31 and 26 to 41.
+AVX2 void namefield(const char* p, std::size_t n, char* field) {
+    __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    __m256i zero = _mm256_setzero_si256();
+    std::uint64_t nuls = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, zero))) |
+                         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, zero)))}
+                             << 32;
+    nuls = _bzhi_u64(nuls, static_cast<unsigned>(n < 43 ? n : 43));
+    std::size_t length = n;
+    if (nuls) {
+        std::size_t at = _tzcnt_u64(nuls);
+        length = at == 0 ? 0 : at - 1;
+    }
+    auto kept = static_cast<char>(length < 42 ? length : 42);
+    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                           20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    __m256i keep = _mm256_cmpgt_epi8(_mm256_set1_epi8(kept), index);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(field), _mm256_and_si256(lo, keep));
+    __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 26));
+    __m128i tailkeep = _mm_cmpgt_epi8(_mm_set1_epi8(kept), _mm_add_epi8(_mm256_castsi256_si128(index), _mm_set1_epi8(26)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 26), _mm_and_si128(tail, tailkeep));
+}
+
+// Whether every line of the group from `start` to ends[19] is whole, its LF
+// among its first 1023 bytes. A group shorter than that is so at once.
+AVX2 bool wholelines(std::uint32_t start, const std::uint32_t* ends) {
+    if ((ends[grouplines - 1] & ~crlfbit) - start < 1023)
+        return true;
+    for (std::size_t k = 0; k < grouplines; ++k) {
+        if ((ends[k] & ~crlfbit) - start >= 1023)
+            return false;
+        start = nextstart(ends[k]);
+    }
+    return true;
+}
+
+AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most) {
+    std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
+    std::uint32_t start = 0; // of the group's name line
+    for (std::size_t g = 0; g < groups; ++g, ends += grouplines, values += 18) {
+        if (!wholelines(start, ends))
+            return g;
+        integers(p, ends, values);
+        start = nextstart(ends[grouplines - 1]);
+    }
+    return groups;
+}
+
+} // namespace
+
+extern const kernel avx2kernel;
+const kernel avx2kernel = {"avx2", scan, namefield};
