@@ -43,10 +43,10 @@ struct kernel {
     // p + n and 8 before p.
     std::size_t (*scan)(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most);
 
-    // The name field of a record from a name line whose text is the n bytes
-    // at p (64 readable bytes at p): the name text, up to the line's first
-    // NUL less the byte before it, cut to the 42 bytes of the field, the
-    // rest of the field zero.
+    // Fills a record's name field, all zeros, from a name line whose text is
+    // the n bytes at p (64 readable bytes at p): with the name text, up to
+    // the line's first NUL less the byte before it, cut to the 42 bytes of
+    // the field; the rest of the field stays zero.
     void (*namefield)(const char* p, std::size_t n, char* field);
 };
 

@@ -31,8 +31,9 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
             const char* stop;
             values[k - 1] = scanint(line, stop);
             // The usual line ends right where the number stopped (a stop
-            // at an LF follows no CR: the scan passed that byte).
-            if (*stop == '\n') {
+            // at an LF follows no CR: the scan passed that byte), within
+            // the 1023 bytes of a whole line.
+            if (*stop == '\n' && stop - line < static_cast<std::ptrdiff_t>(linelimit)) {
                 ends[k] = static_cast<std::uint32_t>(stop - p);
                 line += stop - line + 1;
                 continue;
@@ -54,9 +55,7 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
 
 void namefield(const char* p, std::size_t n, char* field) {
     std::string_view name = nametext({p, n + 1}); // the text and its line end, as the line reader gives it
-    std::size_t kept = std::min(name.size(), namesize);
-    std::memcpy(field, name.data(), kept);
-    std::memset(field + kept, 0, namesize - kept);
+    std::memcpy(field, name.data(), std::min(name.size(), namesize));
 }
 
 } // namespace

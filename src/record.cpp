@@ -23,11 +23,6 @@ std::uint64_t getle(const unsigned char* in, int bytes) {
 
 } // namespace
 
-std::string_view nametext(std::string_view line) {
-    std::size_t n = std::min(line.find('\0'), line.size());
-    return line.substr(0, n == 0 ? 0 : n - 1);
-}
-
 void encodefields(const datarecord& record, std::span<unsigned char, recordsize> out) {
     unsigned char* p = std::copy_n(reinterpret_cast<const unsigned char*>(record.name), namesize,
                                    out.data());

@@ -32,7 +32,10 @@ struct datarecord {
 // The name text of a name line: the line less its last character (normally
 // the LF), the line being cut at its first NUL. A line that starts with NUL
 // has no character to drop and gives an empty name.
-std::string_view nametext(std::string_view line);
+inline std::string_view nametext(std::string_view line) {
+    std::size_t n = std::min(line.find('\0'), line.size());
+    return line.substr(0, n == 0 ? 0 : n - 1);
+}
 
 // Stores a name text, cut to the 42 bytes of the field; the rest of the
 // field keeps its zeros.
