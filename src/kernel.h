@@ -29,6 +29,20 @@ inline std::uint32_t nextstart(std::uint32_t entry) {
     return (entry & ~crlfbit) + 1;
 }
 
+// Whether every line of the group from `start` to ends[19] is whole, its LF
+// among its first 1023 bytes. A group shorter than that is so at once.
+inline bool wholelines(std::uint32_t start, const std::uint32_t* ends) {
+    constexpr std::uint32_t limit = 1023;
+    if ((ends[grouplines - 1] & ~crlfbit) - start < limit)
+        return true;
+    for (std::size_t k = 0; k < grouplines; ++k) {
+        if ((ends[k] & ~crlfbit) - start >= limit)
+            return false;
+        start = nextstart(ends[k]);
+    }
+    return true;
+}
+
 struct kernel {
     const char* name;
 

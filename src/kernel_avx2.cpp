@@ -145,19 +145,6 @@ AVX2 void namefield(const char* p, std::size_t n, char* field) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 26), _mm_and_si128(tail, tailkeep));
 }
 
-// Whether every line of the group from `start` to ends[19] is whole, its LF
-// among its first 1023 bytes. A group shorter than that is so at once.
-AVX2 bool wholelines(std::uint32_t start, const std::uint32_t* ends) {
-    if ((ends[grouplines - 1] & ~crlfbit) - start < 1023)
-        return true;
-    for (std::size_t k = 0; k < grouplines; ++k) {
-        if ((ends[k] & ~crlfbit) - start >= 1023)
-            return false;
-        start = nextstart(ends[k]);
-    }
-    return true;
-}
-
 AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most) {
     std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
     std::uint32_t start = 0; // of the group's name line

@@ -22,6 +22,7 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
     char* end = p + n;
     char* line = p;
     for (std::size_t g = 0; g < most; ++g, ends += grouplines, values += valuecount) {
+        auto groupstart = static_cast<std::uint32_t>(line - p);
         char* lf = findwhole(line, end);
         if (!lf)
             return g;
@@ -31,9 +32,9 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
             const char* stop;
             values[k - 1] = scanint(line, stop);
             // The usual line ends right where the number stopped (a stop
-            // at an LF follows no CR: the scan passed that byte), within
-            // the 1023 bytes of a whole line.
-            if (*stop == '\n' && stop - line < static_cast<std::ptrdiff_t>(linelimit)) {
+            // at an LF follows no CR: the scan passed that byte). Whether
+            // it is whole is seen once the group's end is known.
+            if (*stop == '\n') {
                 ends[k] = static_cast<std::uint32_t>(stop - p);
                 line += stop - line + 1;
                 continue;
@@ -48,6 +49,8 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
         if (!lf)
             return g;
         ends[grouplines - 1] = entry(p, line, lf);
+        if (!wholelines(groupstart, ends))
+            return g;
         line = lf + 1;
     }
     return most;

@@ -25,15 +25,9 @@ bool isrealspace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// The exponent part at p, which counts only when complete: e or E, an
-// optional sign, at least one digit; else 0, and p stays. All its digits
-// are read, however many, and p moves past them; saturating far beyond any
-// exponent that can matter keeps the value exact in range.
-long long exponentat(const char*& p, const char* end) {
-    const char* q = p;
-    if (q == end || (*q | 0x20) != 'e')
-        return 0;
-    ++q;
+// The rest of an exponent part, from its letter at p on (see exponentat).
+long long exponentrest(const char*& p, const char* end) {
+    const char* q = p + 1;
     bool negative = q != end && *q == '-';
     if (q != end && (*q == '-' || *q == '+'))
         ++q;
@@ -45,6 +39,15 @@ long long exponentat(const char*& p, const char* end) {
             e = e * 10 + (*q - '0');
     p = q;
     return negative ? -e : e;
+}
+
+// The exponent part at p, which counts only when complete: e or E, an
+// optional sign, at least one digit; else 0, and p stays. All its digits
+// are read, however many, and p moves past them; saturating far beyond any
+// exponent that can matter keeps the value exact in range. Most numbers
+// have none: the test of the first byte is all they cost.
+inline long long exponentat(const char*& p, const char* end) {
+    return p != end && (*p | 0x20) == 'e' ? exponentrest(p, end) : 0;
 }
 
 // Rounds digits x 10^exp10 to binary64. `digits` holds 1 to 21 decimal digits

@@ -59,7 +59,8 @@ inline constexpr std::uint32_t tenpowers[] = {1, 10, 100, 1000, 10000, 100000, 1
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
 // `stop` to the byte that ended the scan. Digits are taken eight at a time.
 inline std::int16_t scanint(const char* p, const char*& stop) {
-    while (*p == ' ' || *p == '\t')
+    // Blanks are rare: one comparison lets a sign or a digit pass.
+    while (static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == '\t'))
         ++p;
     bool negative = *p == '-';
     p += *p == '-' || *p == '+';
