@@ -39,6 +39,11 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
                 line += stop - line + 1;
                 continue;
             }
+            if (*stop == '\r' && stop[1] == '\n') {
+                ends[k] = static_cast<std::uint32_t>(stop + 1 - p) | crlfbit;
+                line += stop - line + 2;
+                continue;
+            }
             lf = lineend(line, stop, end);
             if (!lf)
                 return g;
