@@ -4,12 +4,13 @@
 Runs, alternating in one loop on the same generated text source (in the page
 cache, standard output to a file, no old data file): vzconv, `wc -l` (one
 pass that only finds line ends), the plain stdio converter, vzconv on the
-CR LF variant and vzdump on vzconv's data file. Prints the medians, ratios,
+CR LF variant, vzconv built with the portable kernel alone and vzdump on
+vzconv's data file. Prints the medians, ratios,
 MB/s (of the text), records/s, vzconv's peak RSS at two sizes, the cost on a
 terminal, and instructions per record (callgrind). vzlint, timed beside
 them, checks the same text source.
 
-    python3 bench/run.py [--records N] [--runs R] [--build DIR] [--quick]
+    python3 bench/run.py [--records N] [--runs R] [--build DIR] [--portable DIR] [--quick]
 """
 import argparse
 import os
@@ -83,12 +84,12 @@ def generate(build, directory, records, variant):
     return os.path.getsize(os.path.join(directory, "vzdata.txt"))
 
 
-def instructions(build, directory, records):
+def instructions(program, directory, records):
+    """Instructions per record of a whole run, start-up included (callgrind)."""
     if not shutil.which("valgrind"):
         return None
-    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
-                          os.path.join(build, "vzconv")], cwd=directory,
-                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
+    out = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", program],
+                         cwd=directory, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True).stderr
     for line in out.splitlines():
         if "Collected :" in line:
             return int(line.split(":")[-1]) / records
@@ -99,13 +100,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=10)
-    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build", "release"))
+    here = os.path.join(os.path.dirname(__file__), "..", "build")
+    parser.add_argument("--build", default=os.path.join(here, "release"))
+    parser.add_argument("--portable", default=os.path.join(here, "release-portable"),
+                        help="a build with the portable kernel alone (preset release-portable), timed beside")
     parser.add_argument("--quick", action="store_true", help="one run of everything on a tiny input")
     args = parser.parse_args()
     if args.quick:
         args.records, args.runs = 2000, 1
     build = os.path.abspath(args.build)
     vzconv = os.path.join(build, "vzconv")
+    portable = os.path.join(os.path.abspath(args.portable), "vzconv")
+    if not os.path.exists(portable):
+        raise SystemExit(f"no {portable}: build the preset release-portable first")
     n = args.records
 
     with tempfile.TemporaryDirectory() as work:
@@ -124,6 +131,7 @@ def main():
             "wc -l": (["wc", "-l", text], lf, {"stdout_path": console}),
             "stdio baseline": ([os.path.join(build, "bench", "baseline")], lf, {"stdout_path": console}),
             "vzconv, CR LF": ([vzconv], crlf, {"stdout_path": console}),
+            "vzconv, portable kernel": ([portable], lf, {"stdout_path": console}),
             "vzdump (back to text)": ([os.path.join(build, "vzdump")], dumpdir,
                                       {"stdout_path": console, "keep": True}),
             # The generated source has values that wrap: vzlint finds them (status 1).
@@ -140,9 +148,14 @@ def main():
                          max(1, args.runs // 2))
         bigrss = peakrss([vzconv], big)
         shutil.rmtree(big)
-        small = os.path.join(work, "small")
-        generate(build, small, min(n, 100_000), [])
-        ipr = instructions(build, small, min(n, 100_000))
+        small, smallcr = os.path.join(work, "small"), os.path.join(work, "smallcr")
+        few = min(n, 100_000)
+        generate(build, small, few, [])
+        generate(build, smallcr, few, ["crlf"])
+        ipr = {name: instructions(program, directory, few) for name, program, directory in [
+            ("vzconv", vzconv, small), ("vzconv, CR LF", vzconv, smallcr),
+            ("portable kernel", portable, small), ("portable kernel, CR LF", portable, smallcr),
+            ("vzlint", os.path.join(build, "vzlint"), small)]}
 
     mb = size / 1e6
     print(f"text source: {n} records, {mb:.1f} MB (LF), {crlfsize / 1e6:.1f} MB (CR LF); "
@@ -158,6 +171,7 @@ def main():
           f"| {bigmed['vzconv, 4x'] / med['vzconv']:8.2f}x | | |")
     print()
     print(f"vzconv / wc -l:              {med['vzconv'] / med['wc -l']:.2f}")
+    print(f"portable kernel / vzconv:    {med['vzconv, portable kernel'] / med['vzconv']:.2f}")
     print(f"stdio baseline / vzconv:     {med['stdio baseline'] / med['vzconv']:.2f}")
     print(f"CR LF / LF:                  {med['vzconv, CR LF'] / med['vzconv']:.2f}")
     print(f"vzdump / vzconv:             {med['vzdump (back to text)'] / med['vzconv']:.2f}")
@@ -165,8 +179,12 @@ def main():
     print(f"terminal / counter only:     {term['vzconv on a terminal'] / term['counter messages only']:.2f}")
     print(f"4x records / 1x:             {bigmed['vzconv, 4x'] / med['vzconv']:.2f}")
     print(f"peak RSS: {rss:.1f} MiB at {n} records, {bigrss:.1f} MiB at {4 * n}")
-    if ipr:
-        print(f"instructions per record (callgrind, {min(n, 100_000)} records): {ipr:.0f}")
+    if all(ipr.values()):
+        print(f"instructions per record (callgrind, {few} records, start-up included):")
+        for name, count in ipr.items():
+            print(f"  {name + ':':<28}{count:.0f}")
+        print(f"  CR LF / LF:                 {ipr['vzconv, CR LF'] / ipr['vzconv']:.2f} (vector), "
+              f"{ipr['portable kernel, CR LF'] / ipr['portable kernel']:.2f} (portable)")
 
 
 if __name__ == "__main__":

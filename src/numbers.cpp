@@ -102,15 +102,46 @@ double readdecimal(const char* p, const char* end) {
     return count == 0 ? 0.0 : roundtobinary(digits, count, scale);
 }
 
-// m x 10^e for m < 10^19 and |e| <= 19, rounded once, in 128-bit integers.
-// For e >= 0 the product is exact (below 10^38 < 2^128). For e < 0, m is
-// shifted to the top of 128 bits first, m x 2^s, so that the quotient by
-// 10^-e < 2^64 keeps at least 64 significant bits; its lowest bit is set
-// when the division leaves a remainder, which is far below the rounding
-// position and so decides halfway cases as the true value would. The
-// conversion to binary64 rounds once; the power of two 2^-s is exact.
 __extension__ typedef unsigned __int128 u128; // GCC and Clang on 64-bit machines
 
+// 2^k as a double, for -1022 <= k <= 1023.
+double twoto(int k) {
+    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52);
+}
+
+// n rounded once to binary64. Its top 64 bits, with the lowest of them set
+// when any bit below them is (far below the rounding position, this sticky
+// bit decides halfway cases as the whole number would), are converted as
+// a 64-bit integer; the power of two that scales them back is exact.
+double tobinary(u128 n) {
+    auto high = static_cast<std::uint64_t>(n >> 64);
+    if (high == 0)
+        return static_cast<double>(static_cast<std::uint64_t>(n));
+    int shift = 64 - std::countl_zero(high);
+    bool sticky = (n & ((u128{1} << shift) - 1)) != 0;
+    return static_cast<double>(static_cast<std::uint64_t>(n >> shift) | sticky) * twoto(shift);
+}
+
+// n / d and its remainder, for a quotient that fits 64 bits (n < d x 2^64).
+std::uint64_t divide(u128 n, std::uint64_t d, std::uint64_t& remainder) {
+#if defined(__x86_64__)
+    std::uint64_t q;
+    asm("divq %4" : "=a"(q), "=d"(remainder) : "a"(static_cast<std::uint64_t>(n)),
+        "d"(static_cast<std::uint64_t>(n >> 64)), "rm"(d));
+    return q;
+#else
+    auto q = static_cast<std::uint64_t>(n / d);
+    remainder = static_cast<std::uint64_t>(n - static_cast<u128>(q) * d);
+    return q;
+#endif
+}
+
+// m x 10^e for 0 < m < 10^19 and |e| <= 19, rounded once, in 128-bit
+// integers. For e >= 0 the product is exact (below 10^38 < 2^128). For
+// e < 0, m is shifted up first, m x 2^s with s = 63 + (bits of 10^-e) -
+// (bits of m), so that the quotient by 10^-e lies in [2^62, 2^64): one
+// machine division, and at least 62 significant bits with the remainder
+// as a sticky bit below them. The power of two 2^-s (s <= 126) is exact.
 double exactscaled(std::uint64_t m, int e) {
     static constexpr std::uint64_t tens[] = {
         1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
@@ -118,13 +149,12 @@ double exactscaled(std::uint64_t m, int e) {
         1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
         10000000000000000000u};
     if (e >= 0)
-        return static_cast<double>(static_cast<u128>(m) * tens[e]);
-    int s = std::countl_zero(m) + 64;
-    u128 n = static_cast<u128>(m) << s;
-    u128 q = n / tens[-e];
-    bool inexact = q * tens[-e] != n;
-    double twotominuss = std::bit_cast<double>(static_cast<std::uint64_t>(1023 - s) << 52);
-    return static_cast<double>(q | inexact) * twotominuss;
+        return tobinary(static_cast<u128>(m) * tens[e]);
+    std::uint64_t d = tens[-e];
+    int s = 63 + (64 - std::countl_zero(d)) - (64 - std::countl_zero(m));
+    std::uint64_t remainder;
+    std::uint64_t q = divide(static_cast<u128>(m) << s, d, remainder);
+    return static_cast<double>(q | (remainder != 0)) * twoto(-s);
 }
 
 // Reads the run of digits at p into m (m x 10^n + the run, wrapping once
