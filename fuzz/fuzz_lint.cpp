@@ -1,9 +1,9 @@
 // The text checker on an arbitrary text source, in memory. It must not
 // crash or trip a sanitizer, and must report the same findings whatever
-// the size of the blocks the text arrives in: small blocks send nearly
-// every group down the line-by-line path, large ones through the
-// whole-group path, so the two are compared with each other.
+// the size of the blocks the text arrives in and whichever kernel takes
+// the whole groups: the line-by-line check, alone, is the reference.
 #include "fakeio.h"
+#include "kernel.h"
 #include "lint.h"
 
 #include <cstdint>
@@ -17,9 +17,10 @@ struct outcome {
     std::string console;
     long long found;
     long long records;
+    bool operator==(const outcome&) const = default;
 };
 
-outcome check(const std::string& text, std::size_t chunk) {
+outcome check(const std::string& text, std::size_t chunk, const kernel* k) {
     resetfake(text, chunk);
     textsource src = opensource(fakeio, faketext);
     output out = openoutput(fakeio, fakestdout, 1 << 16);
@@ -27,6 +28,7 @@ outcome check(const std::string& text, std::size_t chunk) {
     l.name = "t";
     l.shown = 1000;
     l.out = &out;
+    l.k = k;
     if (!lintsource(l, src))
         std::abort(); // the fake never fails a read here
     summarize(l);
@@ -39,11 +41,13 @@ outcome check(const std::string& text, std::size_t chunk) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size == 0)
         return 0;
-    std::size_t chunk = 1 + bytes[0] % 13;
+    std::size_t chunk = bytes[0] < 128 ? 1 + bytes[0] % 13 : 64 + (bytes[0] - 128u) * 37;
     std::string text(reinterpret_cast<const char*>(bytes) + 1, size - 1);
-    outcome whole = check(text, 1 << 20);
-    outcome pieces = check(text, chunk);
-    if (whole.console != pieces.console || whole.found != pieces.found || whole.records != pieces.records)
+    outcome want = check(text, 1 << 20, nullptr); // every line one by one
+    if (check(text, chunk, nullptr) != want)
         std::abort();
+    for (const kernel* k : kernels())
+        if (check(text, 1 << 20, k) != want || check(text, chunk, k) != want)
+            std::abort();
     return 0;
 }

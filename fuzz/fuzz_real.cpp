@@ -1,7 +1,8 @@
 // The real syntax against an independent oracle: the C library's strtod,
 // which rounds correctly for any number of digits, on a copy of the text in
 // which every significand digit after the 21st significant one is made a
-// 0. Only plain decimal forms, which both read alike, are tried.
+// 0. Only plain decimal forms, which both read alike, are tried. Any text
+// must also read the same through the padded reading of whole groups.
 #include "numbers.h"
 
 #include <bit>
@@ -61,11 +62,17 @@ std::string cut(std::string s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     std::string text(reinterpret_cast<const char*>(bytes), size);
+    // Any text, as a whole-group kernel hands it over: its line end, then
+    // more bytes behind it. It must read as the plain reading does.
+    std::string padded = text + "\n" + std::string(8, '7');
+    double plain = parsereal(text);
+    if (std::bit_cast<std::uint64_t>(parserealpadded({padded.data(), size})) != std::bit_cast<std::uint64_t>(plain))
+        std::abort();
     if (size > 1000 || !isplaindecimal(text))
         return 0;
     double want = std::strtod(cut(text).c_str(), nullptr);
-    double got = parsereal(text + "\n");
-    if (std::bit_cast<std::uint64_t>(got) != std::bit_cast<std::uint64_t>(want))
+    if (std::bit_cast<std::uint64_t>(parsereal(text + "\n")) != std::bit_cast<std::uint64_t>(want) ||
+        std::bit_cast<std::uint64_t>(plain) != std::bit_cast<std::uint64_t>(want))
         std::abort();
     return 0;
 }

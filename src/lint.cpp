@@ -1,9 +1,11 @@
 #include "lint.h"
 
 #include "numbers.h"
+#include "kernel.h"
 #include "record.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -143,12 +145,6 @@ std::string_view after(std::string_view text, std::size_t end) {
     return blank ? std::string_view{} : rest;
 }
 
-// A number that ends right at the line's LF, with no white space before it
-// that could hide a CR: the line holds nothing else to look at.
-bool endsatlf(std::string_view line, std::size_t end) {
-    return end + 1 == line.size() && line[end] == '\n' && !isspace(line[0]);
-}
-
 void saywrapped(lint& l, std::string_view text, std::size_t end, std::int16_t value) {
     std::size_t digits = text.find_first_not_of(" \t");
     say(l, "%s is outside -32768..32767 and wraps to %d", quoted(text.substr(digits, end - digits)).text,
@@ -174,16 +170,21 @@ bool checkint(lint& l, std::string_view line, int field) {
     return rest.empty();
 }
 
-void checkreal(lint& l, std::string_view line) {
-    realform form = readrealform(line);
-    if (form.significant <= 21 && endsatlf(line, form.end)) {
-        double value = parsereal(line);
-        if (form.word || (!std::isinf(value) && (value != 0 || form.significant == 0)))
-            return; // the common case
+// Checks a real line, given as its text without the LF; `lineend` says
+// whether a line end follows the text (a last line or a piece has none),
+// which lets the usual number be read the fast way.
+void checkreal(lint& l, std::string_view text, bool lineend) {
+    // The usual number, of at most 19 digits, ends right at the line end,
+    // with nothing before it that could hide a CR.
+    if (lineend && !text.empty() && !isspace(text[0])) {
+        const char* stop = nullptr;
+        parserealpadded(text, &stop);
+        if (stop == text.data() + text.size())
+            return;
     }
-    checkline(l, line, realfield);
-    std::string_view text = seen(line);
-    form = readrealform(text);
+    checkline(l, text, realfield);
+    text = seen(text);
+    realform form = readrealform(text);
     if (!form.number) {
         if (report(l, l.line, realfield, kind::nonumber))
             say(l, "no number, reads as 0: %s", quoted(text).text);
@@ -233,8 +234,10 @@ void checkgroup(lint& l, textsource& src) {
             ++missing;
             continue;
         }
-        if (field == realfield)
-            checkreal(l, src.line);
+        if (field == realfield) {
+            bool lineend = src.line.ends_with('\n');
+            checkreal(l, src.line.substr(0, src.line.size() - lineend), lineend);
+        }
         else if (!checkint(l, src.line, field) && stray == 0) {
             stray = field;
             strayline = l.line;
@@ -268,68 +271,105 @@ bool wraps(const char* line, const char* digits, const char* stop) {
     return count > 5 || std::memcmp(digits, digits[-1] == '-' ? "32768" : "32767", 5) > 0;
 }
 
-// The common case in one pass, as the converter takes it: a group whose 20
-// lines all lie whole in the block and whose integer lines are plain
-// (blanks, a sign, digits, the line end), so that nothing but a wrapped
-// value can be found in them. Any other group is left to the line-by-line
-// check: false, with nothing read or reported.
-bool checkwhole(lint& l, textsource& src) {
-    std::span<char> bytes = ahead(src);
-    char* start = bytes.data();
-    char* end = start + bytes.size();
-    char* namelf = findwhole(start, end);
-    if (!namelf)
-        return false;
-    const char* starts[valuecount]; // each integer line, and where its number stops
-    const char* stops[valuecount];
-    bool wrapped[valuecount];
-    char* line = namelf + 1;
-    for (std::size_t k = 0; k < valuecount; ++k) {
-        const char* digits = line;
-        while (*digits == ' ' || *digits == '\t')
-            ++digits;
-        digits += *digits == '-' || *digits == '+';
-        const char* stop;
-        scanint(line, stop);
-        char* lf = lineend(line, stop, end);
-        bool lineendatstop = lf == stop || (lf == stop + 1 && *stop == '\r');
-        if (stop == digits || !lf || !lineendatstop)
-            return false;
-        starts[k] = line;
-        stops[k] = stop;
-        wrapped[k] = wraps(line, digits, stop);
-        line = lf + 1;
-    }
-    char* reallf = findwhole(line, end);
-    if (!reallf)
-        return false;
+// The low j bytes of a word set, for j = 0 to 8.
+constexpr std::uint64_t lowbytes[] = {
+    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff, ~std::uint64_t{0}};
 
-    long long nameline = l.nextline;
-    std::string_view name = foldline(start, namelf);
-    l.line = nameline;
-    checkline(l, name, namefield);
-    for (std::size_t k = 0; k < valuecount; ++k) {
-        int field = static_cast<int>(k) + 1;
-        if (wrapped[k] && report(l, nameline + field, field, kind::wraps)) {
-            std::string_view text{starts[k], static_cast<std::size_t>(stops[k] - starts[k])};
-            intform form = readint(text);
-            saywrapped(l, text, form.end, form.value);
-        }
+// An integer line's text from s to e, checked the fast way: 0 when it is
+// plain (blanks, a sign, at most 19 digits filling the rest), 1 when it is
+// plain but wraps, -1 for any other line, which the full check takes. The
+// usual text, a sign or a digit first and at most 8 bytes, is tested in
+// the 8 bytes that end with it (8 bytes before a line are always
+// readable): the bytes before it and a sign made '0', every byte must be
+// a digit, which (d | (word + 0x4646...)) shows with d = word - 0x3030...,
+// as in eightdigits.
+int plaininteger(const char* s, const char* e) {
+    auto n = static_cast<std::size_t>(e - s);
+    bool sign = n > 0 && (*s == '-' || *s == '+');
+    if (n - 1 < 8 && *s != ' ' && *s != '\t') {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        std::uint64_t x;
+        std::memcpy(&x, e - 8, 8);
+        if constexpr (std::endian::native == std::endian::big)
+            x = __builtin_bswap64(x);
+        std::uint64_t zeroed = lowbytes[8 - n + sign];
+        x = (x & ~zeroed) | (ones * '0' & zeroed);
+        if (((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80) || n == sign)
+            return -1;
+        return n - sign >= 5 && wraps(s, s + sign, e);
     }
-    takelines(src, line, reallf);
-    l.line = nameline + realfield;
-    l.nextline = l.line + 1;
-    checkreal(l, src.line);
-    return true;
+    while (s != e && (*s == ' ' || *s == '\t'))
+        ++s;
+    const char* digits = s + (s != e && (*s == '-' || *s == '+'));
+    if (digits == e || e - digits > 19)
+        return -1;
+    for (const char* p = digits; p != e; ++p)
+        if (*p < '0' || *p > '9')
+            return -1;
+    return wraps(s, digits, e);
+}
+
+constexpr std::size_t window = 64; // groups scanned at a time
+
+// The common case, as the converter takes it: whole groups through the
+// kernel's scan, each checked here while its integer lines are plain, so
+// that nothing but a wrapped value can be found in them (the name and the
+// real get their usual checks). Returns how many groups of the window it
+// checked; the first group with another line is left to the line-by-line
+// check.
+std::size_t checkwhole(lint& l, textsource& src) {
+    std::uint32_t ends[window * grouplines + 64];
+    std::int16_t values[window * valuecount];
+    std::span<char> bytes = ahead(src);
+    char* base = bytes.data();
+    std::size_t groups = l.k->scan(base, bytes.size(), ends, values, window);
+    std::uint32_t start = 0; // of the group's name line
+    std::size_t g = 0;
+    for (; g < groups; ++g) {
+        const std::uint32_t* group = ends + g * grouplines;
+        std::uint32_t wrapped = 0; // a bit for each value that wraps
+        std::size_t k = 1;
+        for (; k <= valuecount; ++k) {
+            int plain = plaininteger(base + nextstart(group[k - 1]), base + textend(group[k]));
+            if (plain < 0)
+                break;
+            wrapped |= static_cast<std::uint32_t>(plain) << (k - 1);
+        }
+        if (k <= valuecount)
+            break;
+        long long nameline = l.nextline;
+        l.line = nameline;
+        checkline(l, {base + start, textend(group[0]) - start}, namefield);
+        for (; wrapped; wrapped &= wrapped - 1) {
+            int field = std::countr_zero(wrapped) + 1;
+            if (report(l, nameline + field, field, kind::wraps)) {
+                std::uint32_t from = nextstart(group[field - 1]);
+                std::string_view text{base + from, textend(group[field]) - from};
+                saywrapped(l, text, text.size(), values[g * valuecount + static_cast<std::size_t>(field) - 1]);
+            }
+        }
+        std::uint32_t realstart = nextstart(group[grouplines - 2]);
+        l.line = nameline + realfield;
+        l.nextline = l.line + 1;
+        checkreal(l, {base + realstart, textend(group[grouplines - 1]) - realstart}, true);
+        ++l.record;
+        start = nextstart(group[grouplines - 1]);
+    }
+    if (g > 0) {
+        // Deliver the lines taken; the last real line becomes the reader's line.
+        const std::uint32_t* last = ends + g * grouplines;
+        takelines(src, base + nextstart(last[-2]), base + (last[-1] & ~crlfbit));
+    }
+    return g;
 }
 
 } // namespace
 
 bool lintsource(lint& l, textsource& src) {
     for (;;) {
-        if (checkwhole(l, src)) {
-            ++l.record;
-            continue;
+        // Whole groups go the fast way, a window at a time; the group that
+        // stops it (cut by the block's end, say) goes line by line.
+        while (l.k && checkwhole(l, src) == window) {
         }
         bool delivered = next(l, src);
         if (src.failed)

@@ -5,6 +5,7 @@
 // what a line reads as: the reader and the number syntaxes do.
 #pragma once
 
+#include "kernel.h"
 #include "output.h"
 #include "textsource.h"
 
@@ -34,6 +35,7 @@ struct lint {
     long long shown = 20;    // findings printed in full; the rest only counted
     bool quiet = false;      // print nothing at all
     output* out = nullptr;   // where findings go
+    const kernel* k = nullptr; // takes whole groups the fast way; none: every line one by one
 
     long long line = 1;      // physical line (1-based) of the line read last
     long long nextline = 1;  // physical line of the next line to be read

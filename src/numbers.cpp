@@ -189,7 +189,7 @@ int digitrun(const char*& p, const char* end, std::uint64_t& m) {
 // same text. False, with nothing read, for longer significands and for
 // values out of range.
 template <bool padded>
-bool readshort(const char* p, const char* end, double& value) {
+bool readshort(const char* p, const char* end, double& value, const char*& stop) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -205,6 +205,7 @@ bool readshort(const char* p, const char* end, double& value) {
     if (digits > 19)
         return false;
     e += exponentat(p, end);
+    stop = p;
     if (m <= std::uint64_t{1} << 53 && e >= -22 && e <= 22) {
         value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
         return true;
@@ -217,7 +218,7 @@ bool readshort(const char* p, const char* end, double& value) {
 }
 
 template <bool padded>
-double readreal(std::string_view line) {
+double readreal(std::string_view line, const char** stop) {
     const char* p = line.data();
     const char* end = p + line.size();
     while (p != end && isrealspace(*p))
@@ -237,8 +238,13 @@ double readreal(std::string_view line) {
         return 0.0; // a significand without a digit: no number, also after "-"
 
     double magnitude = 0.0;
-    if (!readshort<padded>(p, end, magnitude))
+    const char* numberend;
+    if (readshort<padded>(p, end, magnitude, numberend)) {
+        if (stop)
+            *stop = numberend;
+    } else {
         magnitude = readdecimal(p, end);
+    }
     return negative ? -magnitude : magnitude;
 }
 
@@ -276,11 +282,11 @@ std::int16_t parseint(std::string_view line) {
 }
 
 double parsereal(std::string_view line) {
-    return readreal<false>(line);
+    return readreal<false>(line, nullptr);
 }
 
-double parserealpadded(std::string_view line) {
-    return readreal<true>(line);
+double parserealpadded(std::string_view line, const char** stop) {
+    return readreal<true>(line, stop);
 }
 
 realform readrealform(std::string_view line) {

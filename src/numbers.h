@@ -87,7 +87,10 @@ double parsereal(std::string_view line);
 
 // The same, for a line whose view is followed by a byte that ends any
 // number (its line end) and 8 readable bytes: digits are read 8 at a time.
-double parserealpadded(std::string_view line);
+// When the significand has at most 19 digits and the value lies well in
+// range (the usual number: no digit cut, no overflow, no underflow), sets
+// `stop`, if given, to where the number ends; otherwise leaves it alone.
+double parserealpadded(std::string_view line, const char** stop = nullptr);
 
 // The shape of the number that parsereal reads from the line, for checking
 // it: whether there is one (a word counts), its significant digits in full

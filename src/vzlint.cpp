@@ -98,6 +98,7 @@ int check(const options& opts) {
     l.shown = opts.max;
     l.quiet = opts.quiet;
     l.out = &out;
+    l.k = kernels().front();
     if (!lintsource(l, src)) {
         int status = failed(opts.path, "cannot read");
         flush(out);
