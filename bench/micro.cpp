@@ -1,6 +1,7 @@
 // Micro-benchmarks of the hot parts, in ns per line (or per record), each
 // beside the standard routine it replaces where there is one.
 #include "console.h"
+#include "kernel.h"
 #include "numbers.h"
 #include "record.h"
 #include "textsource.h"
@@ -133,5 +134,31 @@ void counter(benchmark::State& state) {
 BENCHMARK(counter);
 
 } // namespace
+
+// Each kernel's scan of whole groups: line ends and integers, in ns per
+// record, on 64 groups in the generator's forms.
+void scan(benchmark::State& state, const kernel* k) {
+    std::vector<std::string> ints = makelines(true), reals = makelines(false);
+    std::string text;
+    for (std::size_t g = 0; g < 64; ++g) {
+        text += "Name of record " + std::to_string(g) + "\n";
+        for (std::size_t i = 0; i < 18; ++i)
+            text += ints[(g * 18 + i) % ints.size()];
+        text += reals[g % reals.size()];
+    }
+    std::string block = std::string(8, '\n') + text + std::string(64, '\0'); // the room scans may read around it
+    std::vector<std::uint32_t> ends(64 * 20 + 64);
+    std::vector<std::int16_t> values(64 * 18);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(k->scan(block.data() + 8, text.size(), ends.data(), values.data(), 64));
+    state.counters["per record"] =
+        benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+const int registered = [] {
+    for (const kernel* k : kernels())
+        benchmark::RegisterBenchmark((std::string("scan/") + k->name).c_str(), scan, k);
+    return 0;
+}();
 
 BENCHMARK_MAIN();

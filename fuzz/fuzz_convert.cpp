@@ -3,28 +3,10 @@
 // records it counts, and every kernel, and the line reader alone, must give
 // the same bytes whatever the size of the blocks the text arrives in.
 #include "fakeio.h"
-#include "kernel.h"
-#include "run.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-struct outcome {
-    int status;
-    std::string data, console;
-    bool operator==(const outcome&) const = default;
-};
-
-outcome convert(const std::string& text, std::size_t chunk, const kernel* k) {
-    resetfake(text, chunk);
-    int status = run(fakeio, k);
-    return {status, fake.data, fake.console};
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     if (size == 0)
@@ -34,16 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::size_t chunk = bytes[0] < 128 ? 1 + bytes[0] % 13 : 64 + (bytes[0] - 128u) * 37;
     std::string text(reinterpret_cast<const char*>(bytes) + 1, size - 1);
 
-    outcome want = convert(text, 1 << 20, nullptr); // the line reader, which defines the rules
+    runresult want = convertfake(text, 1 << 20, nullptr); // the line reader, which defines the rules
     std::size_t records = 0;
     for (char c : want.console)
         records += c == '\r';
     if (want.status != 0 || want.data.size() != 1 + 88 * records || want.data[0] != 'a')
         std::abort();
-    if (convert(text, chunk, nullptr) != want)
+    if (convertfake(text, chunk, nullptr) != want)
         std::abort();
     for (const kernel* k : kernels())
-        if (convert(text, 1 << 20, k) != want || convert(text, chunk, k) != want)
+        if (convertfake(text, 1 << 20, k) != want || convertfake(text, chunk, k) != want)
             std::abort();
     return 0;
 }

@@ -3,6 +3,8 @@
 // --help and --version, and the one-line report of a failed file.
 #pragma once
 
+#include <string_view>
+
 // Says on standard error what was wrong and where to look, in two lines:
 // "PROGRAM: what" and "Try 'PROGRAM --help'.". Returns false.
 [[gnu::format(printf, 2, 3)]] bool usage(const char* program, const char* format, ...);
@@ -19,3 +21,46 @@ void complain(const char* program, const char* path, const char* why);
 // Prints the text that --help or --version asks for; 0, or `failure` with a
 // message when standard output cannot take it.
 int answer(const char* program, const char* text, int failure);
+
+// What a program's own option handler says of an argument.
+enum class optionis { taken, unknown, wrong };
+
+struct commandline {
+    const char* program;
+    const char* help;    // the text of --help
+    const char* version; // the text of --version
+    const char* path;    // the file named, or the default
+    const char* answer = nullptr; // the text that --help or --version asks for
+};
+
+// Reads a command line the usual way: "--" ends the options, "-" is a file
+// (standard input), --help and --version are answered at once, at most one
+// file is named. Every other option goes to `option(arg, i)`, which may
+// take the next argument by moving i. False after a usage error, which has
+// been reported.
+template <typename Option>
+bool readcommandline(int argc, char** argv, commandline& cl, Option option) {
+    bool havepath = false, optionsend = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        bool isoption = !optionsend && arg.starts_with("-") && arg != "-";
+        if (isoption && arg == "--") {
+            optionsend = true;
+        } else if (isoption && (arg == "--help" || arg == "--version")) {
+            cl.answer = arg == "--help" ? cl.help : cl.version;
+            return true;
+        } else if (isoption) {
+            optionis is = option(arg, i);
+            if (is == optionis::unknown)
+                return usage(cl.program, "unknown option '%s'", argv[i]);
+            if (is == optionis::wrong)
+                return false;
+        } else if (havepath) {
+            return usage(cl.program, "extra operand '%s'", argv[i]);
+        } else {
+            cl.path = argv[i];
+            havepath = true;
+        }
+    }
+    return true;
+}

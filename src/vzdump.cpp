@@ -40,38 +40,11 @@ enum class mode { text, json, check };
 struct options {
     mode how = mode::text;
     const char* path = "vzdata.dat";
-    const char* answer = nullptr; // the text that --help or --version asks for
 };
 
 // "1 record", "2 records".
 std::string count(long long n, const char* noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-bool parse(int argc, char** argv, options& opts) {
-    bool havepath = false, optionsend = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        bool option = !optionsend && arg.starts_with("-") && arg != "-";
-        if (option && arg == "--") {
-            optionsend = true;
-        } else if (option && (arg == "--help" || arg == "--version")) {
-            opts.answer = arg == "--help" ? helptext : "vzdump " VZCONV_VERSION "\n";
-            return true;
-        } else if (option && (arg == "--json" || arg == "--check")) {
-            if (opts.how != mode::text)
-                return usage("vzdump", "--json and --check cannot be used together");
-            opts.how = arg == "--json" ? mode::json : mode::check;
-        } else if (option) {
-            return usage("vzdump", "unknown option '%s'", argv[i]);
-        } else if (havepath) {
-            return usage("vzdump", "extra operand '%s'", argv[i]);
-        } else {
-            opts.path = argv[i];
-            havepath = true;
-        }
-    }
-    return true;
 }
 
 // Reads up to `size` bytes, fewer only at the end of the file; -1 on error.
@@ -186,7 +159,19 @@ int readall(const options& opts) {
 
 int main(int argc, char** argv) {
     options opts;
-    if (!parse(argc, argv, opts))
+    commandline cl{"vzdump", helptext, "vzdump " VZCONV_VERSION "\n", opts.path};
+    bool read = readcommandline(argc, argv, cl, [&](std::string_view arg, int&) {
+        if (arg != "--json" && arg != "--check")
+            return optionis::unknown;
+        if (opts.how != mode::text) {
+            usage("vzdump", "--json and --check cannot be used together");
+            return optionis::wrong;
+        }
+        opts.how = arg == "--json" ? mode::json : mode::check;
+        return optionis::taken;
+    });
+    if (!read)
         return badusage;
-    return opts.answer ? answer("vzdump", opts.answer, badfile) : readall(opts);
+    opts.path = cl.path;
+    return cl.answer ? answer("vzdump", cl.answer, badfile) : readall(opts);
 }

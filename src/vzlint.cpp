@@ -38,7 +38,6 @@ struct options {
     const char* path = "vzdata.txt";
     long long max = 20;
     bool quiet = false;
-    const char* answer = nullptr; // the text that --help or --version asks for
 };
 
 bool readmax(std::string_view text, long long& max) {
@@ -46,39 +45,25 @@ bool readmax(std::string_view text, long long& max) {
     return ec == std::errc() && end == text.data() + text.size() && max >= 0;
 }
 
-bool parse(int argc, char** argv, options& opts) {
-    bool havepath = false, optionsend = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        bool option = !optionsend && arg.starts_with("-") && arg != "-";
-        if (option && arg == "--") {
-            optionsend = true;
-        } else if (option && (arg == "--help" || arg == "--version")) {
-            opts.answer = arg == "--help" ? helptext : "vzlint " VZCONV_VERSION "\n";
-            return true;
-        } else if (option && arg == "--quiet") {
-            opts.quiet = true;
-        } else if (option && (arg == "--max" || arg.starts_with("--max="))) {
-            std::string_view value;
-            if (arg != "--max")
-                value = arg.substr(6);
-            else if (i + 1 < argc)
-                value = argv[++i];
-            else
-                return usage("vzlint", "--max needs a number");
-            if (!readmax(value, opts.max))
-                return usage("vzlint", "--max takes a whole number from 0 up, not '%.*s'",
-                             static_cast<int>(value.size()), value.data());
-        } else if (option) {
-            return usage("vzlint", "unknown option '%s'", argv[i]);
-        } else if (havepath) {
-            return usage("vzlint", "extra operand '%s'", argv[i]);
-        } else {
-            opts.path = argv[i];
-            havepath = true;
-        }
+// The options of vzlint itself: --quiet, and --max N or --max=N.
+optionis option(options& opts, std::string_view arg, int& i, int argc, char** argv) {
+    if (arg == "--quiet") {
+        opts.quiet = true;
+        return optionis::taken;
     }
-    return true;
+    if (arg != "--max" && !arg.starts_with("--max="))
+        return optionis::unknown;
+    if (arg == "--max" && i + 1 == argc) {
+        usage("vzlint", "--max needs a number");
+        return optionis::wrong;
+    }
+    std::string_view value = arg == "--max" ? argv[++i] : arg.substr(6);
+    if (!readmax(value, opts.max)) {
+        usage("vzlint", "--max takes a whole number from 0 up, not '%.*s'", static_cast<int>(value.size()),
+              value.data());
+        return optionis::wrong;
+    }
+    return optionis::taken;
 }
 
 int failed(const char* path, const char* what) {
@@ -114,7 +99,9 @@ int check(const options& opts) {
 
 int main(int argc, char** argv) {
     options opts;
-    if (!parse(argc, argv, opts))
+    commandline cl{"vzlint", helptext, "vzlint " VZCONV_VERSION "\n", opts.path};
+    if (!readcommandline(argc, argv, cl, [&](std::string_view arg, int& i) { return option(opts, arg, i, argc, argv); }))
         return trouble;
-    return opts.answer ? answer("vzlint", opts.answer, trouble) : check(opts);
+    opts.path = cl.path;
+    return cl.answer ? answer("vzlint", cl.answer, trouble) : check(opts);
 }

@@ -3,6 +3,8 @@
 // so that a fault can be put at any one of them.
 #pragma once
 
+#include "kernel.h"
+#include "run.h"
 #include "sysio.h"
 
 #include <algorithm>
@@ -116,4 +118,19 @@ inline void resetfake(std::string text, std::size_t chunk = 1 << 20) {
     fake = fakesystem{};
     fake.text = std::move(text);
     fake.chunk = chunk;
+}
+
+// What a whole run leaves behind.
+struct runresult {
+    int status;
+    std::string data, console;
+    bool operator==(const runresult&) const = default;
+};
+
+// A whole run on a fresh system: the text read `chunk` bytes at a time,
+// whole groups through the kernel (none: line by line).
+inline runresult convertfake(const std::string& text, std::size_t chunk, const kernel* k) {
+    resetfake(text, chunk);
+    int status = run(fakeio, k);
+    return {status, fake.data, fake.console};
 }

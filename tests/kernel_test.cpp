@@ -3,8 +3,6 @@
 // blocks of many sizes (a line cut by a block's end, a CR at one block's end
 // and its LF in the next).
 #include "fakeio.h"
-#include "kernel.h"
-#include "run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct outcome {
-    int status;
-    std::string data, console;
-    bool operator==(const outcome&) const = default;
-};
-
-outcome convert(const std::string& text, std::size_t chunk, const kernel* k) {
-    resetfake(text, chunk);
-    int status = run(fakeio, k);
-    return {status, fake.data, fake.console};
-}
 
 // A small generator of text sources, the same for every run.
 struct textmaker {
@@ -115,11 +101,11 @@ TEST(kernels, giveWhatTheLineReaderGives) {
     textmaker make;
     for (int t = 0; t < 150; ++t) {
         std::string text = make.text();
-        outcome want = convert(text, 1 << 20, nullptr);
+        runresult want = convertfake(text, 1 << 20, nullptr);
         ASSERT_EQ(want.status, 0);
         for (const kernel* k : kernels()) {
             for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4093}, std::size_t{1} << 20}) {
-                EXPECT_EQ(convert(text, chunk, k), want)
+                EXPECT_EQ(convertfake(text, chunk, k), want)
                     << k->name << " kernel, text " << t << ", blocks of " << chunk;
             }
         }
