@@ -1,7 +1,8 @@
 // The AVX2 kernel, in two stages: every line end of a stretch, 64 bytes a
-// step, then the integers of each group, four lines a step. Every function here carries the target attribute itself (the
-// file is compiled for the baseline processor), so nothing of it can end up
-// where the processor lacks AVX2; kernels() offers it only where it has.
+// step, then the integers of each group, four lines a step. Every function
+// here carries the target attribute itself (the file is compiled for the
+// baseline processor), so nothing of it can end up where the processor
+// lacks AVX2; kernels() offers it only where it has.
 #include "kernel.h"
 #include "numbers.h"
 
