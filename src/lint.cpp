@@ -1,7 +1,7 @@
 #include "lint.h"
 
-#include "numbers.h"
 #include "kernel.h"
+#include "numbers.h"
 #include "record.h"
 
 #include <algorithm>
@@ -237,8 +237,7 @@ void checkgroup(lint& l, textsource& src) {
         if (field == realfield) {
             bool lineend = src.line.ends_with('\n');
             checkreal(l, src.line.substr(0, src.line.size() - lineend), lineend);
-        }
-        else if (!checkint(l, src.line, field) && stray == 0) {
+        } else if (!checkint(l, src.line, field) && stray == 0) {
             stray = field;
             strayline = l.line;
         }

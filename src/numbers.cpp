@@ -104,6 +104,12 @@ double readdecimal(const char* p, const char* end) {
 
 __extension__ typedef unsigned __int128 u128; // GCC and Clang on 64-bit machines
 
+constexpr std::uint64_t tens[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
+    10000000000000000000u};
+
 // 2^k as a double, for -1022 <= k <= 1023.
 double twoto(int k) {
     return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52);
@@ -143,11 +149,6 @@ std::uint64_t divide(u128 n, std::uint64_t d, std::uint64_t& remainder) {
 // machine division, and at least 62 significant bits with the remainder
 // as a sticky bit below them. The power of two 2^-s (s <= 126) is exact.
 double exactscaled(std::uint64_t m, int e) {
-    static constexpr std::uint64_t tens[] = {
-        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
-        10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-        1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
-        10000000000000000000u};
     if (e >= 0)
         return tobinary(static_cast<u128>(m) * tens[e]);
     std::uint64_t d = tens[-e];
@@ -184,10 +185,11 @@ int digitrun(const char*& p, const char* end, std::uint64_t& m) {
 // applies and its value m fits 64 bits). When m <= 2^53 and the power of
 // ten 10^e has |e| <= 22, both are binary64 values, so one IEEE
 // multiplication or division gives m x 10^e rounded once, to nearest with
-// ties to even. Larger m with |e| <= 19 go to exactscaled. Otherwise the
-// standard conversion, which rounds correctly and knows no locale, reads the
-// same text. False, with nothing read, for longer significands and for
-// values out of range.
+// ties to even. So does e > 22 when m x 10^(e - 22) is still at most 2^53:
+// that product is exact, and one multiplication by 10^22 rounds it. Larger
+// m with |e| <= 19 go to exactscaled. Otherwise the standard conversion,
+// which rounds correctly and knows no locale, reads the same text. False,
+// with nothing read, for longer significands and for values out of range.
 template <bool padded>
 bool readshort(const char* p, const char* end, double& value, const char*& stop) {
     static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -206,8 +208,13 @@ bool readshort(const char* p, const char* end, double& value, const char*& stop)
         return false;
     e += exponentat(p, end);
     stop = p;
-    if (m <= std::uint64_t{1} << 53 && e >= -22 && e <= 22) {
+    constexpr std::uint64_t exact = std::uint64_t{1} << 53;
+    if (m <= exact && e >= -22 && e <= 22) {
         value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
+        return true;
+    }
+    if (m <= exact && e > 22 && e <= 22 + 15 && m <= exact / tens[e - 22]) {
+        value = static_cast<double>(m * tens[e - 22]) * powers[22];
         return true;
     }
     if (e >= -19 && e <= 19 && m != 0) {

@@ -67,8 +67,12 @@ struct textmaker {
         };
         if (below(3) == 0)
             return pick(odd);
-        return digits(1 + below(9)) + (below(2) ? "." + digits(below(18)) : "") +
-               (below(3) == 0 ? "e" + std::string(below(2) ? "-" : "") + digits(1 + below(3)) : "");
+        std::string s = digits(1 + below(9));
+        if (below(2))
+            s.append(".").append(digits(below(18)));
+        if (below(3) == 0)
+            s.append(below(2) ? "e-" : "e").append(digits(1 + below(3)));
+        return s;
     }
 
     std::string lineend() {
