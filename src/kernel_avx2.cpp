@@ -38,16 +38,18 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
         carriedcr = crs >> 63;
         auto at = static_cast<std::uint32_t>(i);
         if (crlfs == 0) {
-            // The usual step, LF line ends only: eight offsets at a time,
-            // written whether there are so many or not (the slots past the
-            // count are free), so that the loop's end is rarely mispredicted.
+            // The usual step, LF line ends only: sixteen offsets written
+            // whether there are so many or not (the slots past the count
+            // are free, and 64 bytes of text rarely hold more lines), so
+            // that no branch depends on how many there are.
             auto found = static_cast<std::size_t>(_mm_popcnt_u64(lfs));
-            for (std::uint32_t* out = ends + count; lfs; out += 8) {
-                for (int j = 0; j < 8; ++j) {
-                    out[j] = at + static_cast<std::uint32_t>(_tzcnt_u64(lfs));
-                    lfs = _blsr_u64(lfs);
-                }
+            std::uint32_t* out = ends + count;
+            for (int j = 0; j < 16; ++j) {
+                out[j] = at + static_cast<std::uint32_t>(_tzcnt_u64(lfs));
+                lfs = _blsr_u64(lfs);
             }
+            for (out += 16; lfs; lfs = _blsr_u64(lfs))
+                *out++ = at + static_cast<std::uint32_t>(_tzcnt_u64(lfs));
             count += found;
         } else {
             for (; lfs; lfs = _blsr_u64(lfs)) {
