@@ -2,7 +2,6 @@
 
 #include "numbers.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {

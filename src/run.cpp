@@ -7,8 +7,6 @@
 #include "record.h"
 #include "textsource.h"
 
-#include <algorithm>
-#include <span>
 
 // The one record buffer, cleared and refilled for every record group.
 datarecord userr;
