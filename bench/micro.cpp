@@ -150,7 +150,7 @@ void scan(benchmark::State& state, const kernel* k) {
     std::vector<std::uint32_t> ends(64 * 20 + 64);
     std::vector<std::int16_t> values(64 * 18);
     for (auto _ : state)
-        benchmark::DoNotOptimize(k->scan(block.data() + 8, text.size(), ends.data(), values.data(), 64));
+        benchmark::DoNotOptimize(k->scan(block.data() + 8, text.size(), ends.data(), values.data(), nullptr, 64));
     state.counters["per record"] =
         benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -17,7 +17,7 @@ std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console
     for (;;) {
         std::span<char> bytes = ahead(src);
         char* base = bytes.data();
-        std::size_t groups = k.scan(base, bytes.size(), ends, values, windowgroups);
+        std::size_t groups = k.scan(base, bytes.size(), ends, values, nullptr, windowgroups);
         std::uint32_t start = 0; // of the group's name line
         std::size_t g = 0;
         for (; g < groups && !dat.failed; ++g) {

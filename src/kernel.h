@@ -55,7 +55,13 @@ struct kernel {
     // groups it took. `ends` has room for 20 x most + 64 entries, which the
     // scan may use beyond the groups it takes. It may read 64 bytes past
     // p + n and 8 before p.
-    std::size_t (*scan)(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most);
+    //
+    // For a checker, `clean` (unless null) gets a word per group with bit
+    // k - 1 set when integer line k is known to be clean: blanks, a sign and
+    // digits only, their value within -32768..32767. A kernel may leave
+    // clean lines unmarked; the checker then looks at them itself.
+    std::size_t (*scan)(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                        std::size_t most);
 
     // Fills a record's name field, all zeros, from a name line whose text is
     // the n bytes at p (64 readable bytes at p): with the name text, up to

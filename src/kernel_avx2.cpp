@@ -70,7 +70,10 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
 // low - 1 covers the blanks before it, (low << 8) - low that byte itself,
 // where a sign may stand. Writes values[k - 1] to values[k + 2] and returns
 // a bit for each line read so (bit 0 for line k); a line of another shape
-// (text after the digits, more than 8 bytes) is left to the caller.
+// (text after the digits, more than 8 bytes) is left to the caller. For a
+// checker, bits 4 to 7 tell the lines read so that hold a digit and whose
+// value lies within -32768..32767.
+template <bool checked>
 [[gnu::always_inline]] AVX2 inline unsigned fourlines(const char* base, const std::uint32_t* ends, std::size_t k,
                                                     std::int16_t* values) {
     const __m128i cr = _mm_set1_epi32(static_cast<int>(crlfbit));
@@ -105,29 +108,44 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
     v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));
     v = _mm256_add_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(v, 32));
     __m256i negative = _mm256_xor_si256(_mm256_cmpeq_epi64(minus, _mm256_setzero_si256()), all);
+    unsigned inrange = 0;
+    if constexpr (checked) { // a digit at least, and at most 32767, or 32768 after "-"
+        __m256i nodigit = _mm256_cmpeq_epi64(digits, _mm256_setzero_si256());
+        __m256i wide = _mm256_cmpgt_epi64(v, _mm256_sub_epi64(_mm256_set1_epi64x(32767), negative));
+        __m256i clean = _mm256_andnot_si256(_mm256_or_si256(nodigit, wide), good);
+        inrange = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(clean)));
+    }
     v = _mm256_sub_epi64(_mm256_xor_si256(v, negative), negative);
     // The low 16 bits of each lane, side by side in the low 8 bytes.
     v = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                 0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
     v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k - 1), _mm256_castsi256_si128(v));
-    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(good)));
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(good))) | inrange << 4;
 }
 
-AVX2 void integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
-    // Lines 1-4, 5-8, 9-12, 13-16, and 15-18 (15 and 16 twice, alike); a
-    // bit for each line read, bit 0 for line 1.
-    std::uint32_t good = fourlines(base, ends, 1, values);
-    good |= fourlines(base, ends, 5, values) << 4;
-    good |= fourlines(base, ends, 9, values) << 8;
-    good |= fourlines(base, ends, 13, values) << 12;
-    good |= fourlines(base, ends, 15, values) << 14;
+// The 18 integers of a group; for a checker, returns a bit for each line
+// that is clean (bit 0 for line 1).
+template <bool checked>
+AVX2 std::uint32_t integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
+    // Lines 1-4, 5-8, 9-12, 13-16, and 15-18 (15 and 16 twice, alike), the
+    // calls written out so that the constants stay in registers.
+    std::uint32_t bits[] = {fourlines<checked>(base, ends, 1, values), fourlines<checked>(base, ends, 5, values),
+                            fourlines<checked>(base, ends, 9, values), fourlines<checked>(base, ends, 13, values),
+                            fourlines<checked>(base, ends, 15, values)};
+    std::uint32_t good = 0, clean = 0;
+    for (std::size_t b = 0; b < 5; ++b) {
+        std::size_t shift = b < 4 ? 4 * b : 14;
+        good |= (bits[b] & 0xf) << shift;
+        clean |= (bits[b] >> 4) << shift;
+    }
     // The other lines go to the scalar scan.
     for (std::uint32_t other = ~good & 0x3ffff; other; other = _blsr_u32(other)) {
         std::size_t k = _tzcnt_u32(other) + 1;
         const char* stop;
         values[k - 1] = scanint(base + nextstart(ends[k - 1]), stop);
     }
+    return clean;
 }
 
 // The name: a NUL among the first 43 bytes (only those can shorten what
@@ -157,13 +175,17 @@ AVX2 void namefield(const char* p, std::size_t n, char* field) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 26), _mm_and_si128(tail, tailkeep));
 }
 
-AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most) {
+AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                      std::size_t most) {
     std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
     std::uint32_t start = 0; // of the group's name line
     for (std::size_t g = 0; g < groups; ++g, ends += grouplines, values += 18) {
         if (!wholelines(start, ends))
             return g;
-        integers(p, ends, values);
+        if (clean)
+            clean[g] = integers<true>(p, ends, values);
+        else
+            integers<false>(p, ends, values);
         start = nextstart(ends[grouplines - 1]);
     }
     return groups;

@@ -17,11 +17,15 @@ std::uint32_t entry(const char* p, const char* line, const char* lf) {
 // Each integer line is scanned from its start, and its LF looked for where
 // the scan stopped, usually right at it; the name and real lines are
 // searched 8 bytes at a time. The NUL that stands behind the block stops a
-// scan at its end.
-std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::size_t most) {
+// scan at its end. No line is marked clean: that would cost the
+// conversion a test on every line.
+std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                 std::size_t most) {
     char* end = p + n;
     char* line = p;
     for (std::size_t g = 0; g < most; ++g, ends += grouplines, values += valuecount) {
+        if (clean)
+            clean[g] = 0; // the checker looks at every line itself
         auto groupstart = static_cast<std::uint32_t>(line - p);
         char* lf = findwhole(line, end);
         if (!lf)

@@ -319,22 +319,24 @@ constexpr std::size_t window = 64; // groups scanned at a time
 std::size_t checkwhole(lint& l, textsource& src) {
     std::uint32_t ends[window * grouplines + 64];
     std::int16_t values[window * valuecount];
+    std::uint32_t clean[window];
     std::span<char> bytes = ahead(src);
     char* base = bytes.data();
-    std::size_t groups = l.k->scan(base, bytes.size(), ends, values, window);
+    std::size_t groups = l.k->scan(base, bytes.size(), ends, values, clean, window);
     std::uint32_t start = 0; // of the group's name line
     std::size_t g = 0;
     for (; g < groups; ++g) {
         const std::uint32_t* group = ends + g * grouplines;
+        // The lines the kernel did not mark clean are looked at here.
         std::uint32_t wrapped = 0; // a bit for each value that wraps
-        std::size_t k = 1;
-        for (; k <= valuecount; ++k) {
-            int plain = plaininteger(base + nextstart(group[k - 1]), base + textend(group[k]));
-            if (plain < 0)
-                break;
-            wrapped |= static_cast<std::uint32_t>(plain) << (k - 1);
+        bool plain = true;
+        for (std::uint32_t other = ~clean[g] & 0x3ffff; other && plain; other &= other - 1) {
+            int k = std::countr_zero(other) + 1;
+            int form = plaininteger(base + nextstart(group[k - 1]), base + textend(group[k]));
+            plain = form >= 0;
+            wrapped |= static_cast<std::uint32_t>(form > 0) << (k - 1);
         }
-        if (k <= valuecount)
+        if (!plain)
             break;
         long long nameline = l.nextline;
         l.line = nameline;
