@@ -258,18 +258,6 @@ void checkgroup(lint& l, textsource& src) {
     }
 }
 
-// Whether a plain integer of `count` digits from `digits` lies outside
-// -32768..32767: more than 5 digits always, 5 digits past 32767 (32768 after
-// "-"). Leading zeros need the full reading.
-bool wraps(const char* line, const char* digits, const char* stop) {
-    auto count = stop - digits;
-    if (count < 5)
-        return false;
-    if (*digits == '0')
-        return readint({line, static_cast<std::size_t>(stop - line)}).wrapped;
-    return count > 5 || std::memcmp(digits, digits[-1] == '-' ? "32768" : "32767", 5) > 0;
-}
-
 // The low j bytes of a word set, for j = 0 to 8.
 constexpr std::uint64_t lowbytes[] = {
     0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff, ~std::uint64_t{0}};
@@ -295,7 +283,7 @@ int plaininteger(const char* s, const char* e) {
         x = (x & ~zeroed) | (ones * '0' & zeroed);
         if (((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80) || n == sign)
             return -1;
-        return n - sign >= 5 && wraps(s, s + sign, e);
+        return n - sign >= 5 && readint({s, n}).wrapped; // fewer digits never wrap
     }
     while (s != e && (*s == ' ' || *s == '\t'))
         ++s;
@@ -305,7 +293,7 @@ int plaininteger(const char* s, const char* e) {
     for (const char* p = digits; p != e; ++p)
         if (*p < '0' || *p > '9')
             return -1;
-    return wraps(s, digits, e);
+    return readint({s, static_cast<std::size_t>(e - s)}).wrapped;
 }
 
 constexpr std::size_t window = 64; // groups scanned at a time

@@ -104,12 +104,6 @@ double readdecimal(const char* p, const char* end) {
 
 __extension__ typedef unsigned __int128 u128; // GCC and Clang on 64-bit machines
 
-constexpr std::uint64_t tens[] = {
-    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
-    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
-    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
-    10000000000000000000u};
-
 // 2^k as a double, for -1022 <= k <= 1023.
 double twoto(int k) {
     return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52);
@@ -170,7 +164,7 @@ int digitrun(const char*& p, const char* end, std::uint64_t& m) {
         int k = eightdigits(p, run);
         if (k == 0)
             return n;
-        m = m * tenpowers[k] + run;
+        m = m * tens[k] + run;
         p += k;
         n += k;
         if (k < 8)

@@ -53,7 +53,12 @@ inline int eightdigits(const char* p, std::uint64_t& value) {
     return k;
 }
 
-inline constexpr std::uint32_t tenpowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+// 10^0 to 10^19, all that 64 bits hold.
+inline constexpr std::uint64_t tens[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000,
+    10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+    1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
+    10000000000000000000u};
 
 // The same syntax, faster, on bytes that hold a stop byte (any byte but a blank, a
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
@@ -70,7 +75,7 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     p += k;
     while (k == 8) { // the usual number is over after one word
         k = eightdigits(p, digits);
-        value = value * tenpowers[k] + static_cast<std::uint32_t>(digits);
+        value = value * static_cast<std::uint32_t>(tens[k]) + static_cast<std::uint32_t>(digits);
         p += k;
     }
     std::uint32_t sign = 0u - negative; // all ones after "-": -v = ~v + 1
