@@ -10,7 +10,7 @@ constexpr std::size_t windowgroups = 64; // groups scanned at a time
 
 } // namespace
 
-std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con, datarecord& record) {
+std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con) {
     std::uint32_t ends[windowgroups * grouplines + 64];
     std::int16_t values[windowgroups * valuecount];
     std::size_t done = 0;
@@ -22,13 +22,14 @@ std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console
         std::size_t g = 0;
         for (; g < groups && !dat.failed; ++g) {
             const std::uint32_t* group = ends + g * grouplines;
-            record = {};
-            k.namefield(base + start, textend(group[0]) - start, record.name);
+            // The record is built in place in the data file's queue.
+            char* slot = reserve(dat, recordsize);
+            k.namefield(base + start, textend(group[0]) - start, slot);
             showcount(con);
-            std::memcpy(record.values, values + g * valuecount, sizeof record.values);
             std::uint32_t realstart = nextstart(group[grouplines - 2]);
-            record.realvalue = parserealpadded({base + realstart, textend(group[grouplines - 1]) - realstart});
-            putrecord(dat, record);
+            double real = parserealpadded({base + realstart, textend(group[grouplines - 1]) - realstart});
+            encodenumbers(values + g * valuecount, real, reinterpret_cast<unsigned char*>(slot + namesize));
+            commit(dat, slot + recordsize);
             start = nextstart(group[grouplines - 1]);
         }
         if (g > 0) {

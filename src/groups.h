@@ -22,7 +22,7 @@ inline void putrecord(output& dat, const datarecord& record) {
     commit(dat, slot + recordsize);
 }
 
-// Converts whole groups into `record`, one after another, each written to
-// the data file's queue; stops early once a write has failed. Returns how
-// many it converted.
-std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con, datarecord& record);
+// Converts whole groups, one after another, each record built in the data
+// file's queue; stops early once a write has failed. Returns how many it
+// converted.
+std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con);

@@ -63,10 +63,10 @@ struct kernel {
     std::size_t (*scan)(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                         std::size_t most);
 
-    // Fills a record's name field, all zeros, from a name line whose text is
-    // the n bytes at p (64 readable bytes at p): with the name text, up to
-    // the line's first NUL less the byte before it, cut to the 42 bytes of
-    // the field; the rest of the field stays zero.
+    // Writes a record's 42-byte name field from a name line whose text is
+    // the n bytes at p (64 readable bytes at p): the name text, up to the
+    // line's first NUL less the byte before it, cut to the 42 bytes of the
+    // field, then zeros.
     void (*namefield)(const char* p, std::size_t n, char* field);
 };
 

@@ -67,7 +67,9 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
 
 void namefield(const char* p, std::size_t n, char* field) {
     std::string_view name = nametext({p, n + 1}); // the text and its line end, as the line reader gives it
-    std::memcpy(field, name.data(), std::min(name.size(), namesize));
+    std::size_t kept = std::min(name.size(), namesize);
+    std::memcpy(field, name.data(), kept);
+    std::memset(field + kept, 0, namesize - kept);
 }
 
 } // namespace

@@ -62,5 +62,23 @@ inline void encode(const datarecord& record, std::span<unsigned char, recordsize
         encodefields(record, out);
 }
 
+// The 46 bytes that follow the name field in the data file (offsets 42 to
+// 87): the 18 values, two zero bytes, the real number. Lets a record be
+// built in place in the data file's queue.
+inline void encodenumbers(const std::int16_t* values, double realvalue, unsigned char* out) {
+    if constexpr (samelayout) {
+        std::memcpy(out, values, sizeof datarecord::values);
+        std::memset(out + sizeof datarecord::values, 0, sizeof datarecord::reserved);
+        std::memcpy(out + offsetof(datarecord, realvalue) - namesize, &realvalue, sizeof realvalue);
+    } else {
+        datarecord record{};
+        std::memcpy(record.values, values, sizeof record.values);
+        record.realvalue = realvalue;
+        unsigned char bytes[recordsize];
+        encodefields(record, bytes);
+        std::memcpy(out, bytes + namesize, recordsize - namesize);
+    }
+}
+
 // The record that the 88 bytes hold: the inverse of encode.
 datarecord decode(std::span<const unsigned char, recordsize> bytes);

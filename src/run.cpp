@@ -72,7 +72,7 @@ int run(const sysio& io, const kernel* k) {
     while (!src.eof && !src.failed && !dat.failed) {
         // Whole groups in the block go through the kernel; the one it stops
         // at (cut by the block's end, say) goes line by line.
-        if (k && (convertgroups(*k, src, dat, con, userr), dat.failed))
+        if (k && (convertgroups(*k, src, dat, con), dat.failed))
             break;
         readline(src);
         if (src.eof || src.failed)
