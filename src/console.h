@@ -5,6 +5,7 @@
 
 #include "output.h"
 
+#include <cstring>
 #include <string_view>
 
 struct console {
@@ -22,8 +23,25 @@ console openconsole(const sysio& io);
 
 void say(console& con, std::string_view text);
 
-// Shows the counter message, then adds 1 to the counter.
-void showcount(console& con);
+// Adds 1 to the counter whose last digit is a 9, carrying as far as needed.
+void carrycount(console& con);
+
+// Shows the counter message, then adds 1 to the counter. All of the
+// counter's array is copied, a fixed size being cheaper than the text's own
+// length, and only the text is kept. Nine counts in ten change only the
+// last digit.
+inline void showcount(console& con) {
+    char* at = reserve(con.out, sizeof con.counter);
+    std::memcpy(at, con.counter, sizeof con.counter);
+    commit(con.out, at + con.countersize);
+    if (con.terminal)
+        flush(con.out);
+    con.counted = true;
+    if (char& last = con.counter[con.countersize - 1]; last != '9')
+        ++last;
+    else
+        carrycount(con);
+}
 
 // Writes out what waits; false when any console write has failed.
 bool flushconsole(console& con);
