@@ -30,8 +30,10 @@ int openwrite(const char* path, int other) {
     struct stat mine {}, theirs {};
     bool same = ::fstat(fd, &mine) != 0 || ::fstat(other, &theirs) != 0 ||
                 (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino);
-    // Devices and pipes have no length to cut, as with O_TRUNC.
-    if (same || (S_ISREG(mine.st_mode) && ::ftruncate(fd, 0) != 0)) {
+    // Devices and pipes have no length to cut, as with O_TRUNC. Nor has a
+    // file just made: cutting one, even to the length it has, makes some
+    // file systems (ext4) write out all the new data when it is closed.
+    if (same || (S_ISREG(mine.st_mode) && mine.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return -1;
     }
