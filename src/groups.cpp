@@ -2,8 +2,6 @@
 
 #include "numbers.h"
 
-#include <cstring>
-
 namespace {
 
 constexpr std::size_t windowgroups = 64; // groups scanned at a time
