@@ -15,13 +15,6 @@
 #include "record.h"
 #include "textsource.h"
 
-// Encodes a record straight into the data file's queue.
-inline void putrecord(output& dat, const datarecord& record) {
-    char* slot = reserve(dat, recordsize);
-    encode(record, std::span<unsigned char, recordsize>(reinterpret_cast<unsigned char*>(slot), recordsize));
-    commit(dat, slot + recordsize);
-}
-
 // Converts whole groups, one after another, each record built in the data
 // file's queue; stops early once a write has failed. Returns how many it
 // converted.

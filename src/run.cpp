@@ -17,6 +17,13 @@ constexpr const char* textname = "vzdata.txt";
 constexpr const char* dataname = "vzdata.dat";
 constexpr std::size_t databuffer = recordsize * 4096;
 
+// Encodes a record straight into the data file's queue.
+void putrecord(output& dat, const datarecord& record) {
+    char* slot = reserve(dat, recordsize);
+    encode(record, std::span<unsigned char, recordsize>(reinterpret_cast<unsigned char*>(slot), recordsize));
+    commit(dat, slot + recordsize);
+}
+
 // A record group whose name line has been read, line by line. A text that
 // ends inside the group leaves its last line in place, and that line's
 // text fills every field still missing. A group cut short by a read error
