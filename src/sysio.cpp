@@ -21,15 +21,19 @@ int openread(const char* path) {
     return fd;
 }
 
-// Without O_TRUNC: the file is emptied only after it is known not to be the
-// text source (a hard or symbolic link to it).
+// Without O_TRUNC: the file is emptied only after it is known to be neither
+// the text source (a hard or symbolic link to it) nor standard output (a
+// link to /dev/stdout), where the records would be mixed with the console's
+// messages. A closed standard output is no file to mix with.
 int openwrite(const char* path, int other) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
-    struct stat mine {}, theirs {};
+    struct stat mine {}, theirs {}, console {};
     bool same = ::fstat(fd, &mine) != 0 || ::fstat(other, &theirs) != 0 ||
-                (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino);
+                (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino) || fd == STDOUT_FILENO ||
+                (::fstat(STDOUT_FILENO, &console) == 0 && mine.st_dev == console.st_dev &&
+                 mine.st_ino == console.st_ino);
     // Devices and pipes have no length to cut, as with O_TRUNC. Nor has a
     // file just made: cutting one, even to the length it has, makes some
     // file systems (ext4) write out all the new data when it is closed.

@@ -12,7 +12,8 @@ struct sysio {
     int (*openread)(const char* path);
     // Opens a file for writing, creating it when absent and emptying it when
     // present, but refuses (-1) when it is the same file as the open
-    // descriptor `other`: emptying it would destroy the input.
+    // descriptor `other` (emptying it would destroy the input) or as
+    // standard output (the messages would be mixed into it).
     int (*openwrite)(const char* path, int other);
     // Reads up to `size` bytes; 0 means the end of the file.
     long (*read)(int fd, char* buf, std::size_t size);

@@ -145,6 +145,36 @@ TEST_F(cli, neverEmptiesTheTextSourceThroughALink) {
     }
 }
 
+// A data file that is standard output (a link to /dev/stdout, or to the
+// file standard output appends to) would get the counter messages mixed
+// into its records: refused like the text source, before anything is
+// emptied, so "error!" is all that reaches standard output.
+TEST_F(cli, refusesADataFileThatIsStandardOutput) {
+    writefile(dir / "vzdata.txt", abcgroup);
+    fs::create_symlink("/dev/stdout", dir / "vzdata.dat");
+    outcome r = convert();
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.console, "error!\n");
+
+    std::string exe = VZCONV_EXE;
+    struct {
+        const char* link;
+        std::string command;
+        std::string output; // of the command, as out.bin holds it
+    } cases[] = {
+        {"/dev/stdout", "(" + exe + "; echo status $?) | cat > out.bin", "error!\nstatus 255\n"},
+        {"out.bin", "printf old > out.bin; " + exe + " >> out.bin; echo status $? >> out.bin",
+         "olderror!\nstatus 255\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(dir / "vzdata.dat");
+        fs::create_symlink(c.link, dir / "vzdata.dat");
+        runin("/bin/sh", {"-c", c.command});
+        EXPECT_EQ(readfile(dir / "out.bin"), c.output) << c.command;
+    }
+    EXPECT_EQ(readfile(dir / "vzdata.txt"), abcgroup);
+}
+
 TEST_F(cli, completesTheDataFileWhenStandardOutputIsGone) {
     std::string text;
     for (int i = 0; i < 3000; ++i)
