@@ -27,17 +27,17 @@ enum class optionis { taken, unknown, wrong };
 
 struct commandline {
     const char* program;
-    const char* help;    // the text of --help
-    const char* version; // the text of --version
+    const char* help;    // the text of -h, --help
+    const char* version; // the text of -V, --version
     const char* path;    // the file named, or the default
     const char* answer = nullptr; // the text that --help or --version asks for
 };
 
 // Reads a command line the usual way: "--" ends the options, "-" is a file
-// (standard input), --help and --version are answered at once, at most one
-// file is named. Every other option goes to `option(arg, i)`, which may
-// take the next argument by moving i. False after a usage error, which has
-// been reported.
+// (standard input), -h or --help and -V or --version are answered at once,
+// at most one file is named. Every other option goes to `option(arg, i)`,
+// which may take the next argument by moving i. False after a usage error,
+// which has been reported.
 template <typename Option>
 bool readcommandline(int argc, char** argv, commandline& cl, Option option) {
     bool havepath = false, optionsend = false;
@@ -46,8 +46,8 @@ bool readcommandline(int argc, char** argv, commandline& cl, Option option) {
         bool isoption = !optionsend && arg.starts_with("-") && arg != "-";
         if (isoption && arg == "--") {
             optionsend = true;
-        } else if (isoption && (arg == "--help" || arg == "--version")) {
-            cl.answer = arg == "--help" ? cl.help : cl.version;
+        } else if (isoption && (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version")) {
+            cl.answer = arg == "-h" || arg == "--help" ? cl.help : cl.version;
             return true;
         } else if (isoption) {
             optionis is = option(arg, i);

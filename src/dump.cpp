@@ -22,15 +22,27 @@ char* writeword(char* out, std::string_view word) {
     return std::copy(word.begin(), word.end(), out);
 }
 
+// Significant digits of a number in fixed or exponent form.
+std::size_t digitsof(const char* begin, const char* end) {
+    const char* stop = std::find_if(begin, end, [](char c) { return c == 'e'; });
+    const char* first = std::find_if(begin, stop, [](char c) { return c >= '1' && c <= '9'; });
+    return static_cast<std::size_t>(std::count_if(first, stop, [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 // Infinities and NaN in the words the real syntax reads; finite values in
-// the shortest form that reads back to the same bits (at most 17
-// significant digits, so no digit is cut on the way back).
+// the shortest form that reads back to the same bits. Where that form is
+// fixed notation with more than 17 significant digits (integers from 1e17 to
+// 1e22 print every digit, up to 22, more than the 21 a reader keeps and
+// vzlint accepts), the exponent form, which never needs more than 17.
 char* writereal(char* out, double value) {
     if (std::isnan(value))
         return writeword(out, "nan");
     if (std::isinf(value))
         return writeword(out, value < 0 ? "-inf" : "inf");
-    return writenumber(out, value);
+    char* end = writenumber(out, value);
+    if (digitsof(out, end) > 17)
+        end = std::to_chars(out, out + 32, value, std::chars_format::scientific).ptr;
+    return end;
 }
 
 } // namespace

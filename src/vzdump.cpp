@@ -25,15 +25,18 @@ constexpr const char* helptext =
     "usage: vzdump [--check | --json] [--] [FILE]\n"
     "Reads a data file written by vzconv (default: vzdata.dat; - reads\n"
     "standard input).\n"
-    "  (no option)  print the records as a text source; vzconv turns it back\n"
-    "               into the same data file\n"
-    "  --json       print one JSON object per record\n"
-    "  --check      print the problems (what no text source can give), one a\n"
-    "               line, then the summary line 'FILE: N records, N problems'\n"
-    "  --help       print this text\n"
-    "  --version    print the version\n"
-    "Exit status: 0 when all is well, 1 for a bad or unreadable file or a\n"
-    "problem found, 2 for a usage error.\n";
+    "  (no option)    print the records as a text source; vzconv turns it back\n"
+    "                 into the same data file (a record it cannot carry is\n"
+    "                 printed as far as it can, with a warning, and the exit\n"
+    "                 status is 1)\n"
+    "  --json         print one JSON object per record, every byte in it\n"
+    "  --check        print the problems (what no text source can give), one a\n"
+    "                 line, then the summary line 'FILE: N records, N problems'\n"
+    "  -h, --help     print this text\n"
+    "  -V, --version  print the version\n"
+    "Exit status: 0 when all is well; 1 for a bad or unreadable file, a\n"
+    "problem found by --check, or a text form that cannot carry every record;\n"
+    "2 for a usage error.\n";
 
 enum class mode { text, json, check };
 
@@ -78,9 +81,12 @@ struct reader {
     put(out, {line, std::min(static_cast<std::size_t>(std::max(n, 0)), sizeof line - 1)});
 }
 
-// A problem goes to standard output in check mode, else to standard error
-// beside the records it concerns.
+// A problem goes to standard output in check mode, and to standard error
+// beside the records it concerns in text mode, where the record cannot come
+// back the same. The JSON form carries every byte: nothing is lost there.
 void report(reader& r, long long offset, const char* what) {
+    if (r.opts.how == mode::json)
+        return;
     ++r.problems;
     if (r.opts.how == mode::check)
         printline(r.out, "%s: record %lld, offset %lld: %s\n", shown(r.opts.path), r.records, offset, what);
@@ -152,7 +158,9 @@ int readall(const options& opts) {
                   count(r.problems, "problem").c_str());
     if (!flush(r.out))
         return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
-    return opts.how == mode::check && r.problems > 0 ? badfile : 0;
+    // Problems found, or records that the text form could not carry: a
+    // script that recovers a text source must be able to tell.
+    return r.problems > 0 ? badfile : 0;
 }
 
 } // namespace
@@ -163,11 +171,12 @@ int main(int argc, char** argv) {
     bool read = readcommandline(argc, argv, cl, [&](std::string_view arg, int&) {
         if (arg != "--json" && arg != "--check")
             return optionis::unknown;
-        if (opts.how != mode::text) {
+        mode how = arg == "--json" ? mode::json : mode::check;
+        if (opts.how != mode::text && opts.how != how) { // a repeat is allowed
             usage("vzdump", "--json and --check cannot be used together");
             return optionis::wrong;
         }
-        opts.how = arg == "--json" ? mode::json : mode::check;
+        opts.how = how;
         return optionis::taken;
     });
     if (!read)

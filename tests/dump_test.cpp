@@ -91,6 +91,31 @@ TEST(findflaws, namesWhatNoTextSourceGives) {
     }
 }
 
+// No real takes more than 17 significant digits: the shortest form is fixed
+// notation where that is no longer, and from 1e17 up to 1e22 fixed notation
+// writes every digit of the integer, up to 22.
+TEST(writetext, writesRealsInAtMost17Digits) {
+    struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {100, "100"},
+        {0.1, "0.1"},
+        {12345678901234568.0, "12345678901234568"},
+        {0.00012345678901234567, "0.00012345678901234567"},
+        {123456789012345680.0, "1.2345678901234568e+17"},
+        {123456789012345667584.0, "1.2345678901234567e+20"},
+        {-1956519553927655194624.0, "-1.9565195539276552e+21"},
+        {1e21, "1e+21"},
+        {limits::denorm_min(), "5e-324"},
+    };
+    for (const auto& c : cases) {
+        char out[maxtext];
+        std::string text(out, writetext(make("A", 0, c.value), out));
+        EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), c.text + std::string("\n")) << c.text;
+    }
+}
+
 TEST(writejson, escapesNamesAndWordsTheReals) {
     datarecord r = make("q\"b\\\x01\xff", 0, -limits::infinity());
     char out[maxjson];

@@ -1,5 +1,11 @@
 // vzdump, run as a user runs it: usage, the three modes, damaged files.
+#include "record.h"
 #include "scratch.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -12,13 +18,22 @@ std::string group(const std::string& name) {
     return text + "0.5\n";
 }
 
-TEST_F(vzdump, answersHelpAndVersion) {
-    outcome help = runin(VZDUMP_EXE, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.console.starts_with("usage: vzdump "));
-    outcome version = runin(VZDUMP_EXE, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.console, "vzdump " VZCONV_VERSION "\n");
+// Both companions share their command-line reading: short and long forms,
+// wherever they stand among the other arguments.
+TEST_F(vzdump, companionsAnswerHelpAndVersionShortAndLong) {
+    for (std::string program : {"vzdump", "vzlint"}) {
+        const char* exe = program == "vzdump" ? VZDUMP_EXE : VZLINT_EXE;
+        for (const char* option : {"-h", "--help"}) {
+            outcome help = runin(exe, {"missing.file", option});
+            EXPECT_EQ(help.status, 0) << program << " " << option;
+            EXPECT_TRUE(help.console.starts_with("usage: " + program + " ")) << program << " " << option;
+        }
+        for (const char* option : {"-V", "--version"}) {
+            outcome version = runin(exe, {option});
+            EXPECT_EQ(version.status, 0) << program << " " << option;
+            EXPECT_EQ(version.console, program + " " VZCONV_VERSION "\n");
+        }
+    }
 }
 
 // One line that says what was wrong, one that says where to look.
@@ -31,6 +46,8 @@ TEST_F(vzdump, namesTheUsageError) {
         {{"-x", "a.dat"}, "unknown option '-x'"},
         {{"a.dat", "b.dat"}, "extra operand 'b.dat'"},
         {{"--json", "--check"}, "--json and --check cannot be used together"},
+        {{"--check", "--json", "--check"}, "--json and --check cannot be used together"},
+        {{"-hx"}, "unknown option '-hx'"},
     };
     for (const auto& c : cases) {
         outcome r = runin(VZDUMP_EXE, c.args);
@@ -113,6 +130,21 @@ TEST_F(vzdump, checksASoundFile) {
     EXPECT_EQ(r.console, "vzdata.dat: 2 records, 0 problems\n");
 }
 
+// A repeated option means what it means once, as in coreutils and jq.
+TEST_F(vzdump, takesARepeatedOptionAsOne) {
+    writefile(dir / "vzdata.txt", group("Abc"));
+    ASSERT_EQ(convert().status, 0);
+    for (const char* option : {"--json", "--check"}) {
+        outcome once = runin(VZDUMP_EXE, {option});
+        outcome twice = runin(VZDUMP_EXE, {option, "--", "vzdata.dat"});
+        outcome apart = runin(VZDUMP_EXE, {option, "vzdata.dat", option});
+        for (const outcome& r : {twice, apart}) {
+            EXPECT_EQ(r.status, 0) << option << ": " << r.errors;
+            EXPECT_EQ(r.console, once.console) << option;
+        }
+    }
+}
+
 TEST_F(vzdump, reportsEveryProblemWithItsOffset) {
     writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
     ASSERT_EQ(convert().status, 0);
@@ -132,16 +164,67 @@ TEST_F(vzdump, reportsEveryProblemWithItsOffset) {
               "bad.dat: 2 records, 4 problems\n");
 }
 
-TEST_F(vzdump, printsANameThatCannotComeBackAndWarns) {
-    writefile(dir / "vzdata.txt", group("Abc"));
+// The text form is still written as far as it carries, but a script that
+// recovers a text source must learn from the status that it is not whole.
+TEST_F(vzdump, printsARecordThatCannotComeBackWarnsAndFails) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
     ASSERT_EQ(convert().status, 0);
     std::string file = data();
     file[1 + 1] = '\n';
     writefile(dir / "vzdata.dat", file);
     outcome r = runin(VZDUMP_EXE, {});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(r.console.starts_with("A\nc\n1\n"));
-    EXPECT_NE(r.errors.find("record 0"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, "A\nc\n" + group("Abc").substr(4) + group("Def"));
+    EXPECT_EQ(r.errors, "vzdump: vzdata.dat: record 0 cannot come back the same (a line feed in the name)\n");
+}
+
+// A data file of the kind vzconv writes (plain names, any values, any real
+// but a foreign NaN): reals of every decade with up to 17 digits, both
+// signs, and random bit patterns.
+std::string everydecade() {
+    std::vector<double> reals;
+    for (int exponent = -324; exponent <= 308; ++exponent) {
+        for (const char* digits : {"1", "1.9565195539276552", "9.999999999999999", "4.9406564584124654"}) {
+            std::string text = digits + std::string("e") + std::to_string(exponent);
+            double value = 0;
+            if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) {
+                reals.push_back(value);
+                reals.push_back(-value);
+            }
+        }
+    }
+    std::uint64_t state = 0x9e3779b97f4a7c15;
+    for (int i = 0; i < 5000; ++i) {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15); // splitmix64
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+        double value = std::bit_cast<double>(z ^ (z >> 31));
+        reals.push_back(std::isnan(value) ? std::bit_cast<double>(std::uint64_t{0xfff8000000000000}) : value);
+    }
+    std::string file(1, static_cast<char>(leadbyte));
+    for (std::size_t i = 0; i < reals.size(); ++i) {
+        datarecord r{};
+        setname(r, "Record " + std::string(1, static_cast<char>('A' + i % 26)));
+        for (std::size_t k = 0; k < valuecount; ++k)
+            r.values[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(i * 7919 + k * 104729));
+        r.realvalue = reals[i];
+        unsigned char bytes[recordsize];
+        encode(r, bytes);
+        file.append(reinterpret_cast<const char*>(bytes), recordsize);
+    }
+    return file;
+}
+
+// The text of any data file vzconv writes converts back to the same bytes
+// and lints clean: reals from 1e17 up to 1e22 once printed every digit of
+// the integer, up to 22, which vzlint reports as more than 21.
+TEST_F(vzdump, printsTextThatConvertsBackAndLintsClean) {
+    std::string file = everydecade();
+    writefile(dir / "vzdata.dat", file);
+    EXPECT_EQ(roundtrip(), file);
+    outcome lint = runin(VZLINT_EXE, {}, false, dir / "back");
+    EXPECT_EQ(lint.status, 0) << lint.console.substr(0, 2000);
+    EXPECT_EQ(lint.console, "");
 }
 
 TEST_F(vzdump, printsJsonLines) {
@@ -165,6 +248,7 @@ TEST_F(vzdump, carriesEveryByteOfAFlawedRecordInJson) {
     writefile(dir / "vzdata.dat", file);
     outcome r = runin(VZDUMP_EXE, {"--json"});
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, ""); // nothing is lost, so nothing to warn of
     std::string namefield = "A\\u0000c";
     for (int i = 3; i < 42; ++i)
         namefield += "\\u0000";
