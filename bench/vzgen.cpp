@@ -1,10 +1,11 @@
 // Writes a realistic text source of any size to standard output, the same
 // bytes for the same arguments:  vzgen RECORDS [crlf]
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -59,15 +60,30 @@ void real(std::string& out) {
     out += text;
 }
 
+// The number of records: a whole number from 0 up, nothing after it.
+bool readcount(std::string_view text, long& records) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), records);
+    return ec == std::errc() && end == text.data() + text.size() && records >= 0;
+}
+
+int refuse(const char* why, const char* arg) {
+    std::fprintf(stderr, "vzgen: %s '%s'\nusage: vzgen RECORDS [crlf]\n", why, arg);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc < 2 || argc > 3) {
         std::fputs("usage: vzgen RECORDS [crlf]\n", stderr);
         return 2;
     }
-    long records = std::atol(argv[1]);
-    const char* end = argc > 2 && std::strcmp(argv[2], "crlf") == 0 ? "\r\n" : "\n";
+    long records = 0;
+    if (!readcount(argv[1], records))
+        return refuse("RECORDS is a whole number from 0 up, not", argv[1]);
+    if (argc == 3 && std::strcmp(argv[2], "crlf") != 0)
+        return refuse("the only line-end choice is 'crlf', not", argv[2]);
+    const char* end = argc == 3 ? "\r\n" : "\n";
     std::string group;
     for (long r = 0; r < records; ++r) {
         group.clear();

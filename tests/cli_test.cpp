@@ -185,6 +185,29 @@ TEST_F(cli, completesTheDataFileWhenStandardOutputIsGone) {
     EXPECT_EQ(data().size(), 1 + 88 * 3000u);
 }
 
+// The generator of large sources: a count it cannot read, or a line-end
+// word other than "crlf", once wrote nothing or LF lines and exited 0.
+TEST_F(cli, generatorRefusesArgumentsItCannotRead) {
+    std::vector<std::string> wrong[] = {{}, {"abc"}, {"-5"}, {"3x"}, {""}, {"3", "CRLF"}, {"3", "crlf", "x"}};
+    for (const auto& args : wrong) {
+        outcome r = runin(VZGEN_EXE, args);
+        std::string shown = args.empty() ? "(none)" : args[0];
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.console, "") << shown;
+        EXPECT_TRUE(r.errors.ends_with("usage: vzgen RECORDS [crlf]\n")) << shown << ": " << r.errors;
+    }
+    outcome lf = runin(VZGEN_EXE, {"3"});
+    outcome crlf = runin(VZGEN_EXE, {"3", "crlf"});
+    EXPECT_EQ(lf.status, 0);
+    EXPECT_EQ(crlf.status, 0);
+    EXPECT_EQ(std::count(lf.console.begin(), lf.console.end(), '\n'), 60);
+    EXPECT_EQ(lf.console.find('\r'), std::string::npos);
+    std::string folded = crlf.console;
+    std::erase(folded, '\r');
+    EXPECT_EQ(folded, lf.console);
+    EXPECT_EQ(runin(VZGEN_EXE, {"0"}).console, "");
+}
+
 TEST_F(cli, convertsTheBundledExample) {
     fs::copy_file(VZCONV_EXAMPLE, dir / "vzdata.txt");
     outcome r = convert();
