@@ -30,7 +30,7 @@ struct commandline {
     const char* help;    // the text of -h, --help
     const char* version; // the text of -V, --version
     const char* path;    // the file named, or the default
-    const char* answer = nullptr; // the text that --help or --version asks for
+    const char* answer = nullptr; // the text that -h, --help, -V or --version asks for
 };
 
 // Reads a command line the usual way: "--" ends the options, "-" is a file

@@ -40,7 +40,7 @@ char* writereal(char* out, double value) {
     if (std::isinf(value))
         return writeword(out, value < 0 ? "-inf" : "inf");
     char* end = writenumber(out, value);
-    if (digitsof(out, end) > 17)
+    if (end - out > 17 && digitsof(out, end) > 17) // counted only where it may exceed
         end = std::to_chars(out, out + 32, value, std::chars_format::scientific).ptr;
     return end;
 }

@@ -24,7 +24,8 @@ int openread(const char* path) {
 // Without O_TRUNC: the file is emptied only after it is known to be neither
 // the text source (a hard or symbolic link to it) nor standard output (a
 // link to /dev/stdout), where the records would be mixed with the console's
-// messages. A closed standard output is no file to mix with.
+// messages. A closed standard output is nothing to mix with, unless the
+// data file was given its descriptor.
 int openwrite(const char* path, int other) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
