@@ -25,7 +25,9 @@ int openread(const char* path) {
 // the text source (a hard or symbolic link to it) nor standard output (a
 // link to /dev/stdout), where the records would be mixed with the console's
 // messages. A closed standard output is nothing to mix with, unless the
-// data file was given its descriptor.
+// data file was given its descriptor; nor is a character device such as
+// /dev/null, which keeps nothing (a link to it makes a run that writes no
+// data, with the console to /dev/null too).
 int openwrite(const char* path, int other) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -34,7 +36,7 @@ int openwrite(const char* path, int other) {
     bool same = ::fstat(fd, &mine) != 0 || ::fstat(other, &theirs) != 0 ||
                 (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino) || fd == STDOUT_FILENO ||
                 (::fstat(STDOUT_FILENO, &console) == 0 && mine.st_dev == console.st_dev &&
-                 mine.st_ino == console.st_ino);
+                 mine.st_ino == console.st_ino && !S_ISCHR(mine.st_mode));
     // Devices and pipes have no length to cut, as with O_TRUNC. Nor has a
     // file just made: cutting one, even to the length it has, makes some
     // file systems (ext4) write out all the new data when it is closed.

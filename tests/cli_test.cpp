@@ -173,6 +173,13 @@ TEST_F(cli, refusesADataFileThatIsStandardOutput) {
         EXPECT_EQ(readfile(dir / "out.bin"), c.output) << c.command;
     }
     EXPECT_EQ(readfile(dir / "vzdata.txt"), abcgroup);
+
+    // A device that keeps nothing is no file to corrupt: a run that writes
+    // its data and its messages to /dev/null alike still converts.
+    fs::remove(dir / "vzdata.dat");
+    fs::create_symlink("/dev/null", dir / "vzdata.dat");
+    outcome quiet = runin("/bin/sh", {"-c", exe + " > /dev/null; echo status $?"});
+    EXPECT_EQ(quiet.console, "status 0\n");
 }
 
 TEST_F(cli, completesTheDataFileWhenStandardOutputIsGone) {
