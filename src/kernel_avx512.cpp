@@ -1,0 +1,226 @@
+// The AVX-512 kernel, in the two stages of the AVX2 one with wider steps:
+// every line end of a stretch from one 64-byte compare a step, its offsets
+// compressed straight into the index, then the integers of each group,
+// eight lines a step, their bytes picked by a permute from two loads that
+// cover the group's integer lines. Every function here carries the target
+// attribute itself (the file is compiled for the baseline processor), so
+// nothing of it can end up where the processor lacks these features;
+// kernels() offers it only where it has all of them.
+#include "kernel.h"
+#include "numbers.h"
+#include "record.h"
+
+#include <algorithm>
+// GCC's AVX-512 headers start many intrinsics from a self-initialised
+// "undefined" register, which GCC itself then takes for a use of an
+// uninitialised value when inlining them (under the sanitizers, say).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#define AVX512 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")]]
+
+namespace {
+
+// Sixteen index entries from the byte offsets in the low 16 bytes of b (bit
+// 7 set for a CR LF line end), at `at` in the text.
+AVX512 inline void widen(__m128i b, __m512i at, std::uint32_t* out) {
+    __m512i w = _mm512_cvtepu8_epi32(b);
+    __m512i offset = _mm512_add_epi32(_mm512_and_si512(w, _mm512_set1_epi32(0x7f)), at);
+    __m512i cr = _mm512_and_si512(_mm512_slli_epi32(w, 24), _mm512_set1_epi32(static_cast<int>(crlfbit)));
+    _mm512_storeu_si512(out, _mm512_or_si512(offset, cr));
+}
+
+// The line ends among the n bytes at p, in order: all of them, or at least
+// `most` and fewer than `most` + 64. A step compares 64 bytes with LF and
+// CR, tags the offset of each LF that follows a CR with bit 7 (so CR LF
+// costs no branch) and compresses the offsets of the LFs to the front of a
+// register, then widens sixteen of them into the index whether there are so
+// many or not: 64 bytes of text rarely hold more lines, and the slots past
+// the count are free.
+AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most) {
+    const __m512i offsets = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
+                                            8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512i tagged = _mm512_or_si512(offsets, _mm512_set1_epi8(static_cast<char>(0x80)));
+    const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
+    std::size_t count = 0;
+    std::uint64_t carriedcr = 0; // a CR in the last byte of the previous step
+    __m512i at = _mm512_setzero_si512();
+    for (std::size_t i = 0; i < n && count < most; i += 64, at = _mm512_add_epi32(at, _mm512_set1_epi32(64))) {
+        __m512i x = _mm512_loadu_si512(p + i);
+        std::uint64_t lfs = _mm512_cmpeq_epi8_mask(x, lf);
+        std::uint64_t crs = _mm512_cmpeq_epi8_mask(x, cr);
+        if (n - i < 64)
+            lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i)); // none past the bytes read
+        std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
+        carriedcr = crs >> 63;
+        __m512i found = _mm512_maskz_compress_epi8(lfs, _mm512_mask_blend_epi8(crlfs, offsets, tagged));
+        std::uint32_t* out = ends + count;
+        widen(_mm512_castsi512_si128(found), at, out);
+        auto many = static_cast<std::size_t>(_mm_popcnt_u64(lfs));
+        if (many > 16) {
+            widen(_mm512_extracti32x4_epi32(found, 1), at, out + 16);
+            if (many > 32) {
+                widen(_mm512_extracti32x4_epi32(found, 2), at, out + 32);
+                if (many > 48)
+                    widen(_mm512_extracti32x4_epi32(found, 3), at, out + 48);
+            }
+        }
+        count += many;
+    }
+    return count;
+}
+
+// Where the text of eight lines ends (their entries at `entries`), and how
+// long it is (the entries before at `entries` - 1).
+struct eightends {
+    __m256i end, length;
+};
+
+AVX512 inline eightends textends(const std::uint32_t* entries) {
+    const __m256i cr = _mm256_set1_epi32(static_cast<int>(crlfbit));
+    __m256i entry = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
+    __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries - 1));
+    __m256i end = _mm256_sub_epi32(_mm256_andnot_si256(cr, entry), _mm256_srli_epi32(entry, 31));
+    __m256i start = _mm256_add_epi32(_mm256_andnot_si256(cr, before), _mm256_set1_epi32(1));
+    return {end, _mm256_sub_epi32(end, start)};
+}
+
+// The 8 bytes that end with each of the eight lines' text, from the 128
+// bytes in lo and hi, which stand at offset `from` in the text (each line's
+// text ending between from + 8 and from + 128).
+AVX512 inline __m512i picked(__m512i lo, __m512i hi, __m256i end, std::uint32_t from) {
+    __m512i at = _mm512_cvtepu32_epi64(_mm256_sub_epi32(end, _mm256_set1_epi32(static_cast<int>(from) + 8)));
+    // Each lane's offset in all its 8 bytes, plus 0 to 7.
+    const __m512i spread = _mm512_set_epi64(0x0808080808080808, 0x0000000000000000, 0x0808080808080808, 0,
+                                            0x0808080808080808, 0, 0x0808080808080808, 0);
+    const __m512i steps = _mm512_set1_epi64(0x0706050403020100);
+    __m512i index = _mm512_add_epi8(_mm512_shuffle_epi8(at, spread), steps);
+    return _mm512_permutex2var_epi8(lo, index, hi);
+}
+
+// The same bytes gathered, for lines anywhere at p.
+AVX512 inline __m512i gathered(const char* p, __m256i end) {
+    return _mm512_i32gather_epi64(end, reinterpret_cast<const long long*>(p - 8), 1);
+}
+
+// Eight integer lines from the 8 bytes that end with each line's text (its
+// digits right-aligned), as the AVX2 kernel reads four: the bytes before
+// the line, leading blanks and a sign are made '0', every byte must then be
+// a digit, and the 8 digits are combined by multiply-adds. In each 64-bit
+// lane, with n the line's non-blank bytes (0xff each), low = n & -n is the
+// lowest bit of its first non-blank byte: low - 1 covers the blanks before
+// it, (low << 8) - low that byte itself, where a sign may stand. Stores the
+// values of the lanes in `store` at values (lane 0 first) and returns a bit
+// for each lane read so; a line of another shape (text after the digits,
+// more than 8 bytes) is left to the caller. For a checker, bits 8 to 15
+// tell the lanes read so that hold a digit and whose value lies within
+// -32768..32767.
+template <bool checked>
+[[gnu::always_inline]] AVX512 inline unsigned eightlines(__m512i x, __m256i length, std::int16_t* values,
+                                                       __mmask8 store) {
+    const __m512i all = _mm512_set1_epi64(-1);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i zeros = _mm512_set1_epi8('0');
+    __m512i wide = _mm512_cvtepu32_epi64(length);
+    // The line's bytes: the top `length` of the 8 (none for an empty line).
+    __m512i inside = _mm512_sllv_epi64(all, _mm512_slli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(8), wide), 3));
+    __mmask64 blank = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' ')) | _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('\t'));
+    __m512i nonblank = _mm512_mask_mov_epi8(inside, blank, zero);
+    __m512i low = _mm512_and_si512(nonblank, _mm512_sub_epi64(zero, nonblank));
+    __m512i leading = _mm512_and_si512(_mm512_add_epi64(low, all), inside);
+    __m512i first = _mm512_sub_epi64(_mm512_slli_epi64(low, 8), low);
+    __m512i minus = _mm512_maskz_mov_epi8(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-')), first);
+    __m512i sign = _mm512_mask_mov_epi8(minus, _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('+')), first);
+    __m512i digits = _mm512_ternarylogic_epi64(leading, sign, inside, 0x02); // inside, neither leading nor sign
+    __mmask64 isdigit = _mm512_movepi8_mask(digits);
+    __m512i d = _mm512_maskz_sub_epi8(isdigit, x, zeros);
+    __mmask64 nondigit = _mm512_mask_cmpgt_epu8_mask(isdigit, d, _mm512_set1_epi8(9));
+    __m512i bad = _mm512_movm_epi8(nondigit);
+    __mmask8 good = _mm512_testn_epi64_mask(bad, bad) & _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9));
+
+    __m512i v = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010a));
+    v = _mm512_madd_epi16(v, _mm512_set1_epi32(0x00010064));
+    v = _mm512_add_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(10000)), _mm512_srli_epi64(v, 32));
+    __mmask8 negative = _mm512_test_epi64_mask(minus, minus);
+    unsigned inrange = 0;
+    if constexpr (checked) { // a digit at least, and at most 32767, or 32768 after "-"
+        __m512i limit = _mm512_mask_mov_epi64(_mm512_set1_epi64(32767), negative, _mm512_set1_epi64(32768));
+        inrange = _mm512_test_epi64_mask(digits, digits) & _mm512_cmple_epu64_mask(v, limit) & good;
+    }
+    v = _mm512_mask_sub_epi64(v, negative, zero, v);
+    _mm512_mask_cvtepi64_storeu_epi16(values, store, v);
+    return good | inrange << 8;
+}
+
+// The 18 integers of a group whose line ends are at `ends`; for a checker,
+// returns a bit for each line that is clean (bit 0 for line 1). Lines 1-8,
+// 9-16 and 11-18 (of which only 17 and 18 are kept). Where the integer
+// lines lie within 120 bytes of the first one's start, and 120 bytes from
+// there are readable, two loads hold all their bytes; otherwise each
+// line's bytes are gathered.
+template <bool checked>
+AVX512 std::uint32_t integers(const char* p, std::size_t n, const std::uint32_t* ends, std::int16_t* values) {
+    std::uint32_t from = nextstart(ends[0]);
+    eightends a = textends(ends + 1), b = textends(ends + 9), c = textends(ends + 11);
+    unsigned bits[3];
+    if (textend(ends[valuecount]) - from <= 120 && from + 120 <= n + 64) {
+        __m512i lo = _mm512_loadu_si512(p + from - 8), hi = _mm512_loadu_si512(p + from + 56);
+        bits[0] = eightlines<checked>(picked(lo, hi, a.end, from - 8), a.length, values, 0xff);
+        bits[1] = eightlines<checked>(picked(lo, hi, b.end, from - 8), b.length, values + 8, 0xff);
+        bits[2] = eightlines<checked>(picked(lo, hi, c.end, from - 8), c.length, values + 10, 0xc0);
+    } else {
+        bits[0] = eightlines<checked>(gathered(p, a.end), a.length, values, 0xff);
+        bits[1] = eightlines<checked>(gathered(p, b.end), b.length, values + 8, 0xff);
+        bits[2] = eightlines<checked>(gathered(p, c.end), c.length, values + 10, 0xc0);
+    }
+    std::uint32_t good = (bits[0] & 0xff) | (bits[1] & 0xff) << 8 | (bits[2] & 0xc0) << 10;
+    std::uint32_t clean = (bits[0] >> 8) | (bits[1] >> 8) << 8 | (bits[2] >> 14) << 16;
+    // The other lines go to the scalar scan.
+    for (std::uint32_t other = ~good & 0x3ffff; other; other = _blsr_u32(other)) {
+        std::size_t k = _tzcnt_u32(other) + 1;
+        const char* stop;
+        values[k - 1] = scanint(p + nextstart(ends[k - 1]), stop);
+    }
+    return clean;
+}
+
+// The name: a NUL among the first 43 bytes (only those can shorten what
+// the field keeps) found in the load that copies the bytes, then one masked
+// store of the 42-byte field, the bytes below the name's length kept and
+// the rest zeros.
+AVX512 void namefield(const char* p, std::size_t n, char* field) {
+    __m512i x = _mm512_loadu_si512(p);
+    std::uint64_t nuls = _bzhi_u64(_mm512_testn_epi8_mask(x, x), static_cast<unsigned>(n < 43 ? n : 43));
+    std::size_t length = n;
+    if (nuls) {
+        std::size_t at = _tzcnt_u64(nuls);
+        length = at == 0 ? 0 : at - 1;
+    }
+    auto kept = static_cast<unsigned>(length < 42 ? length : 42);
+    _mm512_mask_storeu_epi8(field, _bzhi_u64(~std::uint64_t{0}, 42), _mm512_maskz_mov_epi8(_bzhi_u64(~std::uint64_t{0}, kept), x));
+}
+
+AVX512 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                        std::size_t most) {
+    std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
+    std::uint32_t start = 0; // of the group's name line
+    for (std::size_t g = 0; g < groups; ++g, ends += grouplines, values += valuecount) {
+        if (!wholelines(start, ends))
+            return g;
+        if (clean)
+            clean[g] = integers<true>(p, n, ends, values);
+        else
+            integers<false>(p, n, ends, values);
+        start = nextstart(ends[grouplines - 1]);
+    }
+    return groups;
+}
+
+} // namespace
+
+extern const kernel avx512kernel;
+const kernel avx512kernel = {"avx512", scan, namefield};
