@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "kernel.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -27,10 +28,12 @@ void complain(const char* program, const char* path, const char* why) {
     std::fprintf(stderr, "%s: %s: %s\n", program, shown(path), why);
 }
 
-int answer(const char* program, const char* text, int failure) {
-    std::fputs(text, stdout);
+int answer(const commandline& cl, int failure) {
+    std::fputs(cl.answer, stdout);
+    if (cl.answer == cl.version)
+        std::printf("kernel: %s\n", kernels().front()->name);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: standard output: cannot write: %s\n", program, std::strerror(errno));
+        std::fprintf(stderr, "%s: standard output: cannot write: %s\n", cl.program, std::strerror(errno));
         return failure;
     }
     return 0;

@@ -18,9 +18,12 @@ const char* shown(const char* path);
 // Prints "PROGRAM: FILE: why" on standard error.
 void complain(const char* program, const char* path, const char* why);
 
-// Prints the text that --help or --version asks for; 0, or `failure` with a
-// message when standard output cannot take it.
-int answer(const char* program, const char* text, int failure);
+// Prints the text that --help or --version asks for, after the version the
+// line "kernel: NAME" (the kernel this processor gets, so that a report of
+// a fault says which code ran); 0, or `failure` with a message when
+// standard output cannot take it.
+struct commandline;
+int answer(const commandline& cl, int failure);
 
 // What a program's own option handler says of an argument.
 enum class optionis { taken, unknown, wrong };

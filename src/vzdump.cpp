@@ -182,5 +182,5 @@ int main(int argc, char** argv) {
     if (!read)
         return badusage;
     opts.path = cl.path;
-    return cl.answer ? answer("vzdump", cl.answer, badfile) : readall(opts);
+    return cl.answer ? answer(cl, badfile) : readall(opts);
 }

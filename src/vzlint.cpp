@@ -103,5 +103,5 @@ int main(int argc, char** argv) {
     if (!readcommandline(argc, argv, cl, [&](std::string_view arg, int& i) { return option(opts, arg, i, argc, argv); }))
         return trouble;
     opts.path = cl.path;
-    return cl.answer ? answer("vzlint", cl.answer, trouble) : check(opts);
+    return cl.answer ? answer(cl, trouble) : check(opts);
 }

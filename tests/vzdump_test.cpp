@@ -1,4 +1,5 @@
 // vzdump, run as a user runs it: usage, the three modes, damaged files.
+#include "kernel.h"
 #include "record.h"
 #include "scratch.h"
 
@@ -31,7 +32,9 @@ TEST_F(vzdump, companionsAnswerHelpAndVersionShortAndLong) {
         for (const char* option : {"-V", "--version"}) {
             outcome version = runin(exe, {option});
             EXPECT_EQ(version.status, 0) << program << " " << option;
-            EXPECT_EQ(version.console, program + " " VZCONV_VERSION "\n");
+            // The second line names the kernel this processor gets.
+            EXPECT_EQ(version.console,
+                      program + " " VZCONV_VERSION "\nkernel: " + std::string(kernels().front()->name) + "\n");
         }
     }
 }

@@ -1,4 +1,5 @@
 // vzlint, run as a user runs it, on small text sources with one fault each.
+#include "kernel.h"
 #include "scratch.h"
 
 namespace {
@@ -178,7 +179,8 @@ TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
     outcome help = runin(VZLINT_EXE, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.console.starts_with("usage: vzlint "));
-    EXPECT_EQ(runin(VZLINT_EXE, {"--version"}).console, "vzlint " VZCONV_VERSION "\n");
+    EXPECT_EQ(runin(VZLINT_EXE, {"--version"}).console,
+              "vzlint " VZCONV_VERSION "\nkernel: " + std::string(kernels().front()->name) + "\n");
 }
 
 } // namespace
