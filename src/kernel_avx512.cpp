@@ -11,6 +11,7 @@
 #include "record.h"
 
 #include <algorithm>
+#include <cstring>
 // GCC's AVX-512 headers start many intrinsics from a self-initialised
 // "undefined" register, which GCC itself then takes for a use of an
 // uninitialised value when inlining them (under the sanitizers, say).
@@ -74,19 +75,22 @@ AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends,
     return count;
 }
 
-// Where the text of eight lines ends (their entries at `entries`), and how
-// long it is (the entries before at `entries` - 1).
+// Where the text of eight lines ends, and how long it is, from their
+// entries and the entries before them.
 struct eightends {
     __m256i end, length;
 };
 
-AVX512 inline eightends textends(const std::uint32_t* entries) {
+AVX512 inline eightends textends(__m256i entry, __m256i before) {
     const __m256i cr = _mm256_set1_epi32(static_cast<int>(crlfbit));
-    __m256i entry = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries));
-    __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries - 1));
     __m256i end = _mm256_sub_epi32(_mm256_andnot_si256(cr, entry), _mm256_srli_epi32(entry, 31));
     __m256i start = _mm256_add_epi32(_mm256_andnot_si256(cr, before), _mm256_set1_epi32(1));
     return {end, _mm256_sub_epi32(end, start)};
+}
+
+AVX512 inline eightends textends(const std::uint32_t* entries) {
+    return textends(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries)),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(entries - 1)));
 }
 
 // The 8 bytes that end with each of the eight lines' text, from the 128
@@ -156,36 +160,63 @@ template <bool checked>
     return good | inrange << 8;
 }
 
-// The 18 integers of a group whose line ends are at `ends`; for a checker,
-// returns a bit for each line that is clean (bit 0 for line 1). Lines 1-8,
-// 9-16 and 11-18 (of which only 17 and 18 are kept). Where the integer
-// lines lie within 120 bytes of the first one's start, and 120 bytes from
-// there are readable, two loads hold all their bytes; otherwise each
-// line's bytes are gathered.
-template <bool checked>
-AVX512 std::uint32_t integers(const char* p, std::size_t n, const std::uint32_t* ends, std::int16_t* values) {
-    std::uint32_t from = nextstart(ends[0]);
-    eightends a = textends(ends + 1), b = textends(ends + 9), c = textends(ends + 11);
-    unsigned bits[3];
-    if (textend(ends[valuecount]) - from <= 120 && from + 120 <= n + 64) {
-        __m512i lo = _mm512_loadu_si512(p + from - 8), hi = _mm512_loadu_si512(p + from + 56);
-        bits[0] = eightlines<checked>(picked(lo, hi, a.end, from - 8), a.length, values, 0xff);
-        bits[1] = eightlines<checked>(picked(lo, hi, b.end, from - 8), b.length, values + 8, 0xff);
-        bits[2] = eightlines<checked>(picked(lo, hi, c.end, from - 8), c.length, values + 10, 0xc0);
-    } else {
-        bits[0] = eightlines<checked>(gathered(p, a.end), a.length, values, 0xff);
-        bits[1] = eightlines<checked>(gathered(p, b.end), b.length, values + 8, 0xff);
-        bits[2] = eightlines<checked>(gathered(p, c.end), c.length, values + 10, 0xc0);
-    }
-    std::uint32_t good = (bits[0] & 0xff) | (bits[1] & 0xff) << 8 | (bits[2] & 0xc0) << 10;
-    std::uint32_t clean = (bits[0] >> 8) | (bits[1] >> 8) << 8 | (bits[2] >> 14) << 16;
-    // The other lines go to the scalar scan.
-    for (std::uint32_t other = ~good & 0x3ffff; other; other = _blsr_u32(other)) {
-        std::size_t k = _tzcnt_u32(other) + 1;
+// The lines that eightlines did not read go to the scalar scan.
+AVX512 inline void otherlines(const char* p, const std::uint32_t* ends, std::int16_t* values, std::uint32_t other) {
+    for (; other; other = _blsr_u32(other)) {
+        std::size_t k = std::size_t{_tzcnt_u32(other)} + 1;
         const char* stop;
         values[k - 1] = scanint(p + nextstart(ends[k - 1]), stop);
     }
-    return clean;
+}
+
+// Integer lines 1 to 16 of a group whose line ends are at `ends`; for a
+// checker, returns a bit for each line that is clean (bit 0 for line 1).
+// Where their text lies within 120 bytes of line 1's start, and 120 bytes
+// from there are readable, two loads hold all their bytes; otherwise each
+// line's bytes are gathered.
+template <bool checked>
+AVX512 std::uint32_t sixteenlines(const char* p, std::size_t n, const std::uint32_t* ends, std::int16_t* values) {
+    std::uint32_t from = nextstart(ends[0]);
+    eightends a = textends(ends + 1), b = textends(ends + 9);
+    unsigned first, second;
+    if (textend(ends[16]) - from <= 120 && from + 120 <= n + 64) {
+        __m512i lo = _mm512_loadu_si512(p + from - 8), hi = _mm512_loadu_si512(p + from + 56);
+        first = eightlines<checked>(picked(lo, hi, a.end, from - 8), a.length, values, 0xff);
+        second = eightlines<checked>(picked(lo, hi, b.end, from - 8), b.length, values + 8, 0xff);
+    } else {
+        first = eightlines<checked>(gathered(p, a.end), a.length, values, 0xff);
+        second = eightlines<checked>(gathered(p, b.end), b.length, values + 8, 0xff);
+    }
+    otherlines(p, ends, values, ~((first & 0xff) | (second & 0xff) << 8) & 0xffff);
+    return (first >> 8) | (second >> 8) << 8;
+}
+
+// Integer lines 17 and 18 of four groups from group g on (of the groups
+// before `groups`; the last stands in for any missing), in one step; for a
+// checker, bits 16 and 17 of their `clean` words.
+template <bool checked>
+AVX512 void lasttwolines(const char* p, const std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                         std::size_t g, std::size_t groups) {
+    std::size_t at[4];
+    for (std::size_t j = 0; j < 4; ++j)
+        at[j] = std::min(g + j, groups - 1) * grouplines + 15;
+    // Line ends 15 to 18 of each group, then those of 17 and 18 and the ones before them picked.
+    __m512i four = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + at[0])));
+    four = _mm512_inserti32x4(four, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + at[1])), 1);
+    four = _mm512_inserti32x4(four, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + at[2])), 2);
+    four = _mm512_inserti32x4(four, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + at[3])), 3);
+    __m512i entry = _mm512_permutexvar_epi32(_mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 15, 14, 11, 10, 7, 6, 3, 2), four);
+    __m512i before = _mm512_permutexvar_epi32(_mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 14, 13, 10, 9, 6, 5, 2, 1), four);
+    eightends e = textends(_mm512_castsi512_si256(entry), _mm512_castsi512_si256(before));
+    alignas(16) std::int16_t read[8];
+    unsigned bits = eightlines<checked>(gathered(p, e.end), e.length, read, 0xff);
+    for (std::size_t j = 0; j < 4 && g + j < groups; ++j) {
+        std::int16_t* to = values + (g + j) * valuecount;
+        std::memcpy(to + 16, read + 2 * j, 2 * sizeof(std::int16_t));
+        otherlines(p, ends + (g + j) * grouplines, to, (~bits >> (2 * j) & 3) << 16);
+        if constexpr (checked)
+            clean[g + j] |= (bits >> (8 + 2 * j) & 3) << 16;
+    }
 }
 
 // The name: a NUL among the first 43 bytes (only those can shorten what
@@ -204,20 +235,29 @@ AVX512 void namefield(const char* p, std::size_t n, char* field) {
     _mm512_mask_storeu_epi8(field, _bzhi_u64(~std::uint64_t{0}, 42), _mm512_maskz_mov_epi8(_bzhi_u64(~std::uint64_t{0}, kept), x));
 }
 
+// The whole groups first, then their integers four groups at a time: lines
+// 1 to 16 of each, then lines 17 and 18 of the four together.
+template <bool checked>
+AVX512 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values,
+                              std::uint32_t* clean, std::size_t most) {
+    std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
+    std::size_t whole = 0;
+    for (std::uint32_t start = 0; whole < groups && wholelines(start, ends + whole * grouplines); ++whole)
+        start = nextstart(ends[whole * grouplines + grouplines - 1]);
+    for (std::size_t g = 0; g < whole; g += 4) {
+        for (std::size_t h = g; h < g + 4 && h < whole; ++h) {
+            std::uint32_t bits = sixteenlines<checked>(p, n, ends + h * grouplines, values + h * valuecount);
+            if constexpr (checked)
+                clean[h] = bits;
+        }
+        lasttwolines<checked>(p, ends, values, clean, g, whole);
+    }
+    return whole;
+}
+
 AVX512 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                         std::size_t most) {
-    std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
-    std::uint32_t start = 0; // of the group's name line
-    for (std::size_t g = 0; g < groups; ++g, ends += grouplines, values += valuecount) {
-        if (!wholelines(start, ends))
-            return g;
-        if (clean)
-            clean[g] = integers<true>(p, n, ends, values);
-        else
-            integers<false>(p, n, ends, values);
-        start = nextstart(ends[grouplines - 1]);
-    }
-    return groups;
+    return clean ? scangroups<true>(p, n, ends, values, clean, most) : scangroups<false>(p, n, ends, values, clean, most);
 }
 
 } // namespace
