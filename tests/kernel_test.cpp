@@ -311,4 +311,22 @@ TEST(kernels, readGroupsAroundTheWidthOfTwoLoads) {
         }
 }
 
+// The generated awkward texts straight through each scan, for what the
+// conversion does not show: the line ends and the lines marked clean. A
+// scan stops at the first group it cannot take, so it starts again every
+// few lines, in step with the groups or not.
+TEST(kernels, scanGeneratedTextsAsTheLineSyntaxReadsThem) {
+    textmaker make;
+    for (int t = 0; t < 100; ++t) {
+        std::string text = make.text();
+        std::size_t line = 0;
+        for (std::size_t start = 0; start < text.size(); start = text.find('\n', start) + 1, ++line) {
+            if (line % 7 == 0)
+                expectscans(text.substr(start, 4000), "text " + std::to_string(t) + " from byte " + std::to_string(start));
+            if (text.find('\n', start) == std::string::npos)
+                break;
+        }
+    }
+}
+
 } // namespace
