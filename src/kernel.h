@@ -4,10 +4,10 @@
 //
 // A kernel's scan finds the line ends of the record groups ahead of the
 // reader and reads their 18 integers; stage 2 (groups.h) makes the records.
-// The AVX2 kernel scans in two stages, as vector code likes it: first every
-// line end of a stretch, 64 bytes a step, then the integers four lines a
-// step. The portable one goes line by line: there the scan of a number
-// finds its line's end on the way.
+// The vector kernels (AVX-512, AVX2) scan in two stages, as vector code
+// likes it: first every line end of a stretch, 64 bytes a step, then the
+// integers eight or four lines a step. The portable one goes line by line:
+// there the scan of a number finds its line's end on the way.
 #pragma once
 
 #include <cstddef>
