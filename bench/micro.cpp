@@ -52,6 +52,7 @@ const sysio memio = {
     },
     [](int, const char*, std::size_t size) { return static_cast<long>(size); },
     [](int, long long) { return 0; },
+    [](int, long long, long long) { return 0; },
     [](int) { return 0; },
     [](int) { return false; },
 };

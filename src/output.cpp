@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-output openoutput(const sysio& io, int fd, std::size_t size) {
+output openoutput(const sysio& io, int fd, std::size_t size, bool allocates) {
     output out;
     out.io = &io;
     out.fd = fd;
+    out.allocates = allocates;
     out.buf = std::make_unique<char[]>(size);
     out.size = size;
     return out;
@@ -14,6 +15,10 @@ output openoutput(const sysio& io, int fd, std::size_t size) {
 
 bool flush(output& out) {
     std::size_t done = 0;
+    // Whether the blocks were had or not, the write decides: a full disk
+    // fails there.
+    if (out.allocates && !out.failed && out.used > 0)
+        static_cast<void>(out.io->allocate(out.fd, out.written, static_cast<long long>(out.used)));
     while (!out.failed && done < out.used) {
         long n = out.io->write(out.fd, out.buf.get() + done, out.used - done);
         if (n <= 0)

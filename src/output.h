@@ -17,9 +17,13 @@ struct output {
     std::size_t used = 0; // bytes waiting in buf
     long long written = 0; // bytes the system has taken
     bool failed = false;   // once a write fails, nothing more is sent
+    bool allocates = false; // a file's blocks are allocated for each block before it is written
 };
 
-output openoutput(const sysio& io, int fd, std::size_t size);
+// A writer of blocks of `size` bytes; with `allocates`, for a file that is
+// written from its start, the file's blocks for each one are allocated just
+// before it is written (see sysio::allocate), never past what is written.
+output openoutput(const sysio& io, int fd, std::size_t size, bool allocates = false);
 
 // Queues bytes, writing out the block whenever it fills. Dropped after a failure.
 void putmore(output& out, std::string_view bytes);

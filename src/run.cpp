@@ -73,7 +73,7 @@ int run(const sysio& io, const kernel* k) {
         return fail(con, false);
     }
     textsource src = opensource(io, in);
-    output dat = openoutput(io, out, databuffer);
+    output dat = openoutput(io, out, databuffer, true);
     put(dat, {reinterpret_cast<const char*>(&leadbyte), 1});
 
     while (!src.eof && !src.failed && !dat.failed) {

@@ -21,6 +21,11 @@ struct sysio {
     long (*write)(int fd, const char* buf, std::size_t size);
     // Cuts a file to `length` bytes.
     int (*cut)(int fd, long long length);
+    // Allocates the file's blocks for the `length` bytes from `offset` ahead
+    // of writing them, leaving its length as it is. Only a hint: where it
+    // fails (no room, a file system or a device without it) the write that
+    // follows decides.
+    int (*allocate)(int fd, long long offset, long long length);
     int (*close)(int fd);
     bool (*isterminal)(int fd);
 };

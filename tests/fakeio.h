@@ -38,6 +38,8 @@ struct fakesystem {
     fault kind = fault::none;
     const char* faulted = nullptr; // the call that got the fault
     bool diskfull = false;
+    long long allocated = 0;      // the furthest end of the data file's blocks asked for
+    int unallocatedwrites = 0;    // data writes reaching past it
 };
 
 inline fakesystem fake;
@@ -76,6 +78,8 @@ inline long fakewrite(int fd, const char* buf, std::size_t size) {
             errno = ENOSPC;
             return -1;
         }
+        if (static_cast<long long>(fake.data.size() + size) > fake.allocated)
+            ++fake.unallocatedwrites;
         std::size_t n = std::min(size, room);
         if (f == fault::brief || f == fault::full)
             n = (n + 1) / 2;
@@ -107,6 +111,14 @@ inline const sysio fakeio = {
         if (faultfor("cut") == fault::error)
             return -1;
         fake.data.resize(static_cast<std::size_t>(length));
+        return 0;
+    },
+    [](int, long long offset, long long length) {
+        if (faultfor("allocate") == fault::error) {
+            errno = ENOSPC;
+            return -1;
+        }
+        fake.allocated = std::max(fake.allocated, offset + length);
         return 0;
     },
     [](int fd) { return faultfor(fd == fakedata ? "close data" : "close text") == fault::error ? -1 : 0; },

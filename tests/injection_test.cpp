@@ -3,13 +3,22 @@
 // 255 and only whole records converted before the fault; when standard
 // output itself fails, with status 255 and the data file complete.
 #include "fakeio.h"
+#include "output.h"
 #include "record.h"
 #include "run.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <iostream>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -78,7 +87,7 @@ TEST(injection, everyCallFailsCleanly) {
                 if (r.console.find("All done!") != std::string::npos) {
                     EXPECT_EQ(r.data, clean.data);
                 }
-                if (kind == fault::brief || call == "close text") {
+                if (kind == fault::brief || call == "close text" || call == "allocate") {
                     EXPECT_TRUE(normal); // retried, or of no consequence
                 }
                 bool stops = kind == fault::error ? call == "read" || call == "data write" || call == "close data"
@@ -90,6 +99,50 @@ TEST(injection, everyCallFailsCleanly) {
         }
     }
     std::cout << "walked " << walked << " injection points\n";
+}
+
+// Every write of the data file finds its blocks asked for, and no block is
+// asked for past the bytes written: none is left beyond the file's end.
+TEST(allocation, eachDataWriteIsAllocatedFirstAndNoFurther) {
+    for (const auto& [text, chunk, terminal] : settings()) {
+        outcome clean = runwith(text, chunk, terminal, -1, fault::none);
+        ASSERT_EQ(clean.status, 0);
+        EXPECT_EQ(fake.unallocatedwrites, 0);
+        EXPECT_EQ(fake.allocated, static_cast<long long>(clean.data.size()));
+    }
+}
+
+// On a real file system: the extents of a file written in blocks that are
+// each allocated ahead end with the block that holds its last byte. A
+// file system without extent maps (or without allocation) says nothing.
+TEST(allocation, noBlockIsLeftPastTheEndOfTheFile) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vzconv-allocate-XXXXXX").string();
+    int fd = mkstemp(pattern.data());
+    ASSERT_GE(fd, 0);
+    constexpr std::size_t records = 9000, block = recordsize * 4096;
+    output out = openoutput(posixio, fd, block, true);
+    for (std::size_t i = 0; i < 1 + records * recordsize; ++i)
+        put(out, {"a", 1});
+    ASSERT_TRUE(flush(out));
+    ASSERT_EQ(fsync(fd), 0); // extents are settled once the data is on the disk
+
+    constexpr std::size_t most = 64;
+    std::vector<std::uint64_t> store((sizeof(fiemap) + most * sizeof(fiemap_extent)) / 8); // zeroed, aligned
+    auto* map = reinterpret_cast<fiemap*>(store.data());
+    map->fm_length = ~0ull;
+    map->fm_extent_count = most;
+    bool mapped = ioctl(fd, FS_IOC_FIEMAP, map) == 0 && map->fm_mapped_extents > 0;
+    struct stat st {};
+    ASSERT_EQ(fstat(fd, &st), 0);
+    close(fd);
+    std::filesystem::remove(pattern);
+    if (!mapped)
+        GTEST_SKIP() << "no extent map on this file system";
+    const fiemap_extent& last = map->fm_extents[map->fm_mapped_extents - 1];
+    auto blocksize = static_cast<unsigned long long>(st.st_blksize);
+    auto size = static_cast<unsigned long long>(st.st_size);
+    EXPECT_EQ(size, 1 + records * recordsize);
+    EXPECT_LE(last.fe_logical + last.fe_length, (size + blocksize - 1) / blocksize * blocksize);
 }
 
 } // namespace
