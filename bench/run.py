@@ -2,15 +2,24 @@
 """End-to-end benchmark of vzconv, side by side with its floor and a baseline.
 
 Runs, alternating in one loop on the same generated text source (in the page
-cache, standard output to a file, no old data file): vzconv, `wc -l` (one
-pass that only finds line ends), the plain stdio converter, vzconv on the
-CR LF variant, vzconv built with the portable kernel alone and vzdump on
-vzconv's data file. Prints the medians, ratios,
-MB/s (of the text), records/s, vzconv's peak RSS at two sizes, the cost on a
+cache, standard output to a file, no old data file): vzconv, the floor
+(bench/floor: vzconv's reads, data writes and console text, nothing else),
+`wc -l` (one pass that only finds line ends), the plain stdio converter,
+vzconv on the CR LF variant, vzconv with each other kernel this processor
+runs and vzdump on vzconv's data file. Prints the medians, ratios, MB/s (of
+the text), records/s, vzconv's peak RSS at two sizes, the cost on a
 terminal, and instructions per record (callgrind). vzlint, timed beside
 them, checks the same text source.
 
-    python3 bench/run.py [--records N] [--runs R] [--build DIR] [--portable DIR] [--quick]
+Build first: the presets release (vzconv with its best kernel, the floor,
+the baseline) and release-portable (the portable kernel alone); where the
+preset release-avx2 (AVX2 and portable only) is built, its vzconv is timed
+too and gives the AVX2 kernel's instructions (callgrind runs no AVX-512).
+
+    cmake --preset release && cmake --build --preset release -j8
+    cmake --preset release-portable && cmake --build --preset release-portable -j8
+    cmake --preset release-avx2 && cmake --build --preset release-avx2 -j8   # where it exists
+    python3 bench/run.py [--records N] [--runs R] [--build DIR] [--avx2 DIR] [--portable DIR] [--quick]
 """
 import argparse
 import os
@@ -96,12 +105,38 @@ def instructions(program, directory, records):
     return None
 
 
+def kernelname(build):
+    """The kernel a build's programs get on this processor, as vzdump
+    --version tells it on its second line ("kernel: avx2"), or None."""
+    try:
+        out = subprocess.run([os.path.join(build, "vzdump"), "--version"], capture_output=True, text=True).stdout
+    except OSError:
+        return None
+    return next((line.split(":", 1)[1].strip() for line in out.splitlines() if line.startswith("kernel:")), None)
+
+
+def samework(vzconv, floor, directory):
+    """The floor must write what vzconv writes: the same console text and a
+    data file of the same length."""
+    outputs = []
+    for program in (vzconv, floor):
+        console = os.path.join(directory, "same.out")
+        run([program], directory, console)
+        with open(console, "rb") as f:
+            outputs.append((f.read(), os.path.getsize(os.path.join(directory, "vzdata.dat"))))
+    if outputs[0] != outputs[1]:
+        raise SystemExit(f"{floor} does not write what {vzconv} writes")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=10)
     here = os.path.join(os.path.dirname(__file__), "..", "build")
     parser.add_argument("--build", default=os.path.join(here, "release"))
+    parser.add_argument("--avx2", default=os.path.join(here, "release-avx2"),
+                        help="a build with the AVX2 and portable kernels only (preset release-avx2), "
+                             "timed beside where it exists")
     parser.add_argument("--portable", default=os.path.join(here, "release-portable"),
                         help="a build with the portable kernel alone (preset release-portable), timed beside")
     parser.add_argument("--quick", action="store_true", help="one run of everything on a tiny input")
@@ -111,8 +146,20 @@ def main():
     build = os.path.abspath(args.build)
     vzconv = os.path.join(build, "vzconv")
     portable = os.path.join(os.path.abspath(args.portable), "vzconv")
+    floor = os.path.join(build, "bench", "floor")
     if not os.path.exists(portable):
-        raise SystemExit(f"no {portable}: build the preset release-portable first")
+        raise SystemExit(f"no {portable}: build the preset release-portable first (and release, "
+                         "and release-avx2 where it exists: see bench/run.py)")
+    if not os.path.exists(floor):
+        raise SystemExit(f"no {floor}: build the preset release first")
+    avx2 = os.path.join(os.path.abspath(args.avx2), "vzconv")
+    best = kernelname(build)
+    # A row for each kernel this processor runs: vzconv itself has the best;
+    # the AVX2 build is timed beside it unless it is known to get the same.
+    kernelrows = {}
+    if os.path.exists(avx2) and (best is None or kernelname(os.path.abspath(args.avx2)) != best):
+        kernelrows["vzconv, AVX2 kernel"] = avx2
+    kernelrows["vzconv, portable kernel"] = portable
     n = args.records
 
     with tempfile.TemporaryDirectory() as work:
@@ -123,15 +170,17 @@ def main():
         text = os.path.join(lf, "vzdata.txt")
         dumpdir = os.path.join(work, "dump")
         os.makedirs(dumpdir)
+        samework(vzconv, floor, lf)
         run([vzconv], lf, console)
         shutil.move(os.path.join(lf, "vzdata.dat"), os.path.join(dumpdir, "vzdata.dat"))
 
         med = medians({
             "vzconv": ([vzconv], lf, {"stdout_path": console}),
+            "floor": ([floor], lf, {"stdout_path": console}),
             "wc -l": (["wc", "-l", text], lf, {"stdout_path": console}),
             "stdio baseline": ([os.path.join(build, "bench", "baseline")], lf, {"stdout_path": console}),
             "vzconv, CR LF": ([vzconv], crlf, {"stdout_path": console}),
-            "vzconv, portable kernel": ([portable], lf, {"stdout_path": console}),
+            **{name: ([program], lf, {"stdout_path": console}) for name, program in kernelrows.items()},
             "vzdump (back to text)": ([os.path.join(build, "vzdump")], dumpdir,
                                       {"stdout_path": console, "keep": True}),
             # The generated source has values that wrap: vzlint finds them (status 1).
@@ -152,14 +201,18 @@ def main():
         few = min(n, 100_000)
         generate(build, small, few, [])
         generate(build, smallcr, few, ["crlf"])
+        # Under callgrind, which runs no AVX-512, the AVX2 build stands for
+        # the vector kernel where it is built.
+        vector = avx2 if os.path.exists(avx2) else vzconv
         ipr = {name: instructions(program, directory, few) for name, program, directory in [
-            ("vzconv", vzconv, small), ("vzconv, CR LF", vzconv, smallcr),
+            ("vzconv", vector, small), ("vzconv, CR LF", vector, smallcr),
             ("portable kernel", portable, small), ("portable kernel, CR LF", portable, smallcr),
             ("vzlint", os.path.join(build, "vzlint"), small)]}
 
     mb = size / 1e6
     print(f"text source: {n} records, {mb:.1f} MB (LF), {crlfsize / 1e6:.1f} MB (CR LF); "
-          f"{os.cpu_count()} cores; median of {args.runs} alternating runs\n")
+          f"{os.cpu_count()} cores; median of {args.runs} alternating runs; "
+          f"vzconv's kernel here: {best or 'not told'}\n")
     print(f"| {'run':<24} | {'median':>9} | {'vs vzconv':>9} | {'MB/s':>7} | {'records/s':>11} |")
     print(f"|{'-' * 26}|{'-' * 11}:|{'-' * 11}:|{'-' * 9}:|{'-' * 13}:|")
     for name, seconds in med.items():
@@ -170,8 +223,10 @@ def main():
     print(f"| {'vzconv, 4x records':<24} | {bigmed['vzconv, 4x'] * 1000:7.1f} ms "
           f"| {bigmed['vzconv, 4x'] / med['vzconv']:8.2f}x | | |")
     print()
+    print(f"vzconv / floor:              {med['vzconv'] / med['floor']:.2f}")
     print(f"vzconv / wc -l:              {med['vzconv'] / med['wc -l']:.2f}")
-    print(f"portable kernel / vzconv:    {med['vzconv, portable kernel'] / med['vzconv']:.2f}")
+    for name in kernelrows:
+        print(f"{name.split(', ')[1] + ' / vzconv:':<29}{med[name] / med['vzconv']:.2f}")
     print(f"stdio baseline / vzconv:     {med['stdio baseline'] / med['vzconv']:.2f}")
     print(f"CR LF / LF:                  {med['vzconv, CR LF'] / med['vzconv']:.2f}")
     print(f"vzdump / vzconv:             {med['vzdump (back to text)'] / med['vzconv']:.2f}")
@@ -180,7 +235,8 @@ def main():
     print(f"4x records / 1x:             {bigmed['vzconv, 4x'] / med['vzconv']:.2f}")
     print(f"peak RSS: {rss:.1f} MiB at {n} records, {bigrss:.1f} MiB at {4 * n}")
     if all(ipr.values()):
-        print(f"instructions per record (callgrind, {few} records, start-up included):")
+        print(f"instructions per record (callgrind, {few} records, start-up included; "
+              f"vzconv: {'release-avx2' if os.path.exists(avx2) else 'release'}, as callgrind runs it):")
         for name, count in ipr.items():
             print(f"  {name + ':':<28}{count:.0f}")
         print(f"  CR LF / LF:                 {ipr['vzconv, CR LF'] / ipr['vzconv']:.2f} (vector), "
