@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -109,6 +111,63 @@ BENCHMARK_CAPTURE(reals, from_chars, [](const std::string& l) {
     std::from_chars(l.data(), l.data() + l.size(), v);
     return v;
 });
+
+// The real lines of a generated text source (bench/vzgen, so the mix of
+// the end-to-end benchmark), as whole-group conversion reads them: each
+// followed by its line end, one after another in memory. In file order the
+// shapes come at random, as they do in a conversion (and too many for the
+// branch predictor to learn); sorted by length, alike shapes follow one
+// another, and the difference is what mispredicted branches cost.
+struct realtext {
+    std::string text;
+    std::vector<std::string_view> lines;
+};
+
+realtext generated(bool sorted) {
+    constexpr int records = 65536;
+    std::string source;
+    if (FILE* gen = popen(VZGEN " 65536", "r")) {
+        char buf[1 << 16];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, gen)) > 0;)
+            source.append(buf, n);
+        pclose(gen);
+    }
+    std::vector<std::string> reals;
+    std::size_t start = 0;
+    for (int line = 0; line < records * 20; ++line) {
+        std::size_t lf = source.find('\n', start);
+        if (lf == std::string::npos)
+            break;
+        if (line % 20 == 19)
+            reals.push_back(source.substr(start, lf - start));
+        start = lf + 1;
+    }
+    if (sorted)
+        std::stable_sort(reals.begin(), reals.end(),
+                         [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    realtext r;
+    for (const std::string& l : reals)
+        r.text += l + '\n';
+    r.text += std::string(64, '\0');
+    start = 0;
+    for (const std::string& l : reals) {
+        r.lines.emplace_back(r.text.data() + start, l.size());
+        start += l.size() + 1;
+    }
+    return r;
+}
+
+void generatedreals(benchmark::State& state, bool sorted) {
+    realtext r = generated(sorted);
+    if (r.lines.empty())
+        state.SkipWithError("no output from " VZGEN);
+    for (auto _ : state)
+        for (std::string_view l : r.lines)
+            benchmark::DoNotOptimize(parserealpadded(l));
+    perline(state, r.lines.size());
+}
+BENCHMARK_CAPTURE(generatedreals, fileorder, false);
+BENCHMARK_CAPTURE(generatedreals, sortedbylength, true);
 
 void encoding(benchmark::State& state) {
     datarecord r{};
