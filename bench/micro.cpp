@@ -169,6 +169,28 @@ void generatedreals(benchmark::State& state, bool sorted) {
 BENCHMARK_CAPTURE(generatedreals, fileorder, false);
 BENCHMARK_CAPTURE(generatedreals, sortedbylength, true);
 
+// The same reals in file order, as whole-group conversion reads them: a
+// window of them at a time through parsereals.
+void generatedrealwindows(benchmark::State& state) {
+    realtext r = generated(false);
+    if (r.lines.empty())
+        state.SkipWithError("no output from " VZGEN);
+    std::vector<std::uint32_t> starts, lengths;
+    for (std::string_view l : r.lines) {
+        starts.push_back(static_cast<std::uint32_t>(l.data() - r.text.data()));
+        lengths.push_back(static_cast<std::uint32_t>(l.size()));
+    }
+    std::vector<double> reals(r.lines.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < r.lines.size(); i += realbatch)
+            parsereals(r.text.data(), starts.data() + i, lengths.data() + i,
+                       std::min(realbatch, r.lines.size() - i), reals.data() + i);
+        benchmark::DoNotOptimize(reals.data());
+    }
+    perline(state, r.lines.size());
+}
+BENCHMARK(generatedrealwindows);
+
 void encoding(benchmark::State& state) {
     datarecord r{};
     setname(r, "Brackenfield Mill");

@@ -4,13 +4,15 @@
 
 namespace {
 
-constexpr std::size_t windowgroups = 64; // groups scanned at a time
+constexpr std::size_t windowgroups = realbatch; // groups scanned at a time, their reals read together
 
 } // namespace
 
 std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con) {
     std::uint32_t ends[windowgroups * grouplines + 64];
     std::int16_t values[windowgroups * valuecount];
+    std::uint32_t realstarts[windowgroups], reallengths[windowgroups];
+    double reals[windowgroups];
     std::size_t done = 0;
     for (;;) {
         std::span<char> bytes = ahead(src);
@@ -22,14 +24,18 @@ std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console
         char* slot = reserve(dat, groups * recordsize);
         if (dat.failed)
             return done;
+        for (std::size_t g = 0; g < groups; ++g) {
+            const std::uint32_t* group = ends + g * grouplines;
+            realstarts[g] = nextstart(group[grouplines - 2]);
+            reallengths[g] = textend(group[grouplines - 1]) - realstarts[g];
+        }
+        parsereals(base, realstarts, reallengths, groups, reals);
         std::uint32_t start = 0; // of the group's name line
         for (std::size_t g = 0; g < groups; ++g, slot += recordsize) {
             const std::uint32_t* group = ends + g * grouplines;
             k.namefield(base + start, textend(group[0]) - start, slot);
             showcount(con);
-            std::uint32_t realstart = nextstart(group[grouplines - 2]);
-            double real = parserealpadded({base + realstart, textend(group[grouplines - 1]) - realstart});
-            encodenumbers(values + g * valuecount, real, reinterpret_cast<unsigned char*>(slot + namesize));
+            encodenumbers(values + g * valuecount, reals[g], reinterpret_cast<unsigned char*>(slot + namesize));
             start = nextstart(group[grouplines - 1]);
         }
         commit(dat, slot);

@@ -290,6 +290,25 @@ double parserealpadded(std::string_view line, const char** stop) {
     return readreal<true>(line, stop);
 }
 
+void parsereals(const char* base, const std::uint32_t* starts, const std::uint32_t* lengths, std::size_t n,
+                double* reals) {
+    // Lines up to 14 bytes long, each length apart, and all longer ones
+    // together: enough to tell the usual shapes apart (a finer kind, by
+    // the bytes the line holds, gains nothing more in a conversion).
+    constexpr std::size_t kinds = 16;
+    std::uint8_t kind[kinds][realbatch];
+    std::uint8_t count[kinds] = {};
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t k = std::min<std::size_t>(lengths[i], kinds - 1);
+        kind[k][count[k]++] = static_cast<std::uint8_t>(i);
+    }
+    for (std::size_t k = 0; k < kinds; ++k)
+        for (std::size_t j = 0; j < count[k]; ++j) {
+            std::size_t i = kind[k][j];
+            reals[i] = readreal<true>({base + starts[i], lengths[i]}, nullptr);
+        }
+}
+
 realform readrealform(std::string_view line) {
     const char* start = line.data();
     const char* p = start;

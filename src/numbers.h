@@ -97,6 +97,16 @@ double parsereal(std::string_view line);
 // `stop`, if given, to where the number ends; otherwise leaves it alone.
 double parserealpadded(std::string_view line, const char** stop = nullptr);
 
+// The reals of many lines at once, reals[i] = parserealpadded of the
+// lengths[i] bytes at base + starts[i] (padded as above), for n up to
+// `realbatch` lines. Shapes of reals come at random in a text source, so
+// that reading them in turn costs a mispredicted branch or more a real;
+// they are read in order of their line's length instead, and lines of one
+// length mostly have one shape.
+inline constexpr std::size_t realbatch = 64;
+void parsereals(const char* base, const std::uint32_t* starts, const std::uint32_t* lengths, std::size_t n,
+                double* reals);
+
 // The shape of the number that parsereal reads from the line, for checking
 // it: whether there is one (a word counts), its significant digits in full
 // (before any cut to 21), and where it ends (0 without a number). The value

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,29 @@ TEST(parsereal, stopsAtTheEndOfTheView) {
     EXPECT_EQ(parsereal(std::string_view("1.5e3", 4)), 1.5);
     EXPECT_EQ(parsereal(std::string_view("1.5e3", 3)), 1.5);
     EXPECT_EQ(parsereal(std::string_view("inf", 2)), 0.0);
+}
+
+// Read many at once, in order of their shape, each real still lands in its
+// own place: the cases above, their lines one after another as in a text
+// source, in batches that mix every shape and length.
+TEST(parsereals, giveEachLineItsOwnReading) {
+    std::string text;
+    std::vector<std::uint32_t> starts, lengths;
+    std::vector<std::uint64_t> want;
+    for (int round = 0; round < 3; ++round) // more lines than one batch holds
+        for (const realcase& c : realcases) {
+            starts.push_back(static_cast<std::uint32_t>(text.size()));
+            lengths.push_back(static_cast<std::uint32_t>(c.line.size() - 1)); // the text, without its line end
+            want.push_back(c.bits);
+            text += c.line;
+        }
+    text += std::string(64, '7');
+    std::vector<double> got(want.size());
+    for (std::size_t i = 0; i < want.size(); i += realbatch)
+        parsereals(text.data(), starts.data() + i, lengths.data() + i, std::min(realbatch, want.size() - i),
+                   got.data() + i);
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]), want[i]) << text.substr(starts[i], lengths[i]);
 }
 
 // The public corpus of hard decimal strings in tests/data, with the bits
