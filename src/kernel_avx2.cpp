@@ -5,6 +5,7 @@
 // lacks AVX2; kernels() offers it only where it has.
 #include "kernel.h"
 #include "numbers.h"
+#include "record.h"
 
 #include <algorithm>
 #include <bit>
@@ -61,6 +62,23 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
     return count;
 }
 
+// The line ends of four integer lines, in two pairs: lines k and k + 1 of
+// the entries at `first` and at `second` (the same group's next two lines,
+// or those of another group), with the entries before each.
+struct fourends {
+    __m128i entry, before;
+};
+
+AVX2 inline fourends adjacent(const std::uint32_t* ends) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends - 1))};
+}
+
+AVX2 inline fourends twopairs(const std::uint32_t* first, const std::uint32_t* second) {
+    auto pair = [](const std::uint32_t* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
+    return {_mm_unpacklo_epi64(pair(first), pair(second)), _mm_unpacklo_epi64(pair(first - 1), pair(second - 1))};
+}
+
 // Four integer lines, k to k + 3, from the 8 bytes that end with each line's
 // text (its digits right-aligned): the bytes before the line, leading
 // blanks and a sign are made '0', every byte must then be a digit, and the
@@ -68,17 +86,15 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
 // 10000 x halves). In each 64-bit lane, with n the line's non-blank bytes
 // (0xff each), low = n & -n is the lowest bit of its first non-blank byte:
 // low - 1 covers the blanks before it, (low << 8) - low that byte itself,
-// where a sign may stand. Writes values[k - 1] to values[k + 2] and returns
-// a bit for each line read so (bit 0 for line k); a line of another shape
-// (text after the digits, more than 8 bytes) is left to the caller. For a
-// checker, bits 4 to 7 tell the lines read so that hold a digit and whose
-// value lies within -32768..32767.
+// where a sign may stand. Returns the four values in its low 8 bytes and
+// in `bits` a bit for each line read so (bit 0 for line k); a line of
+// another shape (text after the digits, more than 8 bytes) is left to the
+// caller. For a checker, bits 4 to 7 tell the lines read so that hold a
+// digit and whose value lies within -32768..32767.
 template <bool checked>
-[[gnu::always_inline]] AVX2 inline unsigned fourlines(const char* base, const std::uint32_t* ends, std::size_t k,
-                                                    std::int16_t* values) {
+[[gnu::always_inline]] AVX2 inline __m128i fourlines(const char* base, fourends lines, unsigned& bits) {
     const __m128i cr = _mm_set1_epi32(static_cast<int>(crlfbit));
-    __m128i entry = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + k));
-    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends + k - 1));
+    __m128i entry = lines.entry, before = lines.before;
     __m128i end = _mm_sub_epi32(_mm_andnot_si128(cr, entry), _mm_srli_epi32(entry, 31));
     __m128i start = _mm_add_epi32(_mm_andnot_si128(cr, before), _mm_set1_epi32(1));
     __m256i length = _mm256_cvtepu32_epi64(_mm_sub_epi32(end, start));
@@ -120,32 +136,87 @@ template <bool checked>
     v = _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                                 0, 1, 8, 9, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
     v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k - 1), _mm256_castsi256_si128(v));
-    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(good))) | inrange << 4;
+    bits = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(good))) | inrange << 4;
+    return _mm256_castsi256_si128(v);
 }
 
-// The 18 integers of a group; for a checker, returns a bit for each line
-// that is clean (bit 0 for line 1).
+// Lines k to k + 3 of a group, their values stored at values[k - 1].
 template <bool checked>
-AVX2 std::uint32_t integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
-    // Lines 1-4, 5-8, 9-12, 13-16, and 15-18 (15 and 16 twice, alike), the
-    // calls written out so that the constants stay in registers.
-    std::uint32_t bits[] = {fourlines<checked>(base, ends, 1, values), fourlines<checked>(base, ends, 5, values),
-                            fourlines<checked>(base, ends, 9, values), fourlines<checked>(base, ends, 13, values),
-                            fourlines<checked>(base, ends, 15, values)};
+[[gnu::always_inline]] AVX2 inline unsigned fourlines(const char* base, const std::uint32_t* ends, std::size_t k,
+                                                    std::int16_t* values) {
+    unsigned bits;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k - 1), fourlines<checked>(base, adjacent(ends + k), bits));
+    return bits;
+}
+
+// The good and clean bits of lines 1 to 18 (bit 0 for line 1).
+struct linebits {
     std::uint32_t good = 0, clean = 0;
-    for (std::size_t b = 0; b < 5; ++b) {
-        std::size_t shift = b < 4 ? 4 * b : 14;
-        good |= (bits[b] & 0xf) << shift;
-        clean |= (bits[b] >> 4) << shift;
+};
+
+// Lines 1 to 16 of a group, the calls written out so that the constants
+// stay in registers.
+template <bool checked>
+[[gnu::always_inline]] AVX2 inline linebits sixteenlines(const char* base, const std::uint32_t* ends,
+                                                         std::int16_t* values) {
+    unsigned bits[] = {fourlines<checked>(base, ends, 1, values), fourlines<checked>(base, ends, 5, values),
+                       fourlines<checked>(base, ends, 9, values), fourlines<checked>(base, ends, 13, values)};
+    linebits lines;
+    for (std::size_t b = 0; b < 4; ++b) {
+        lines.good |= (bits[b] & 0xf) << 4 * b;
+        lines.clean |= (bits[b] >> 4) << 4 * b;
     }
-    // The other lines go to the scalar scan.
+    return lines;
+}
+
+// The lines not read in four lanes go to the scalar scan.
+[[gnu::always_inline]] AVX2 inline void scalarlines(const char* base, const std::uint32_t* ends,
+                                                    std::int16_t* values, std::uint32_t good) {
     for (std::uint32_t other = ~good & 0x3ffff; other; other = _blsr_u32(other)) {
         std::size_t k = _tzcnt_u32(other) + 1;
         const char* stop;
         values[k - 1] = scanint(base + nextstart(ends[k - 1]), stop);
     }
-    return clean;
+}
+
+// The 18 integers of a group: lines 1-16, and 15-18 (15 and 16 twice,
+// alike); for a checker, returns a bit for each line that is clean (bit 0
+// for line 1).
+template <bool checked>
+AVX2 std::uint32_t integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
+    linebits lines = sixteenlines<checked>(base, ends, values);
+    unsigned last = fourlines<checked>(base, ends, 15, values);
+    lines.good |= (last & 0xf) << 14;
+    lines.clean |= (last >> 4) << 14;
+    scalarlines(base, ends, values, lines.good);
+    return lines.clean;
+}
+
+// The 36 integers of two groups one after the other: lines 17 and 18 of
+// both share one step of four lanes, so that no lane reads a line twice.
+template <bool checked>
+AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean) {
+    unsigned bits;
+    __m128i tails = fourlines<checked>(base, twopairs(ends + 17, ends + grouplines + 17), bits);
+    _mm_storeu_si32(values + 16, tails);
+    _mm_storeu_si32(values + valuecount + 16, _mm_srli_si128(tails, 4));
+    linebits first = sixteenlines<checked>(base, ends, values);
+    first.good |= (bits & 3) << 16;
+    first.clean |= (bits >> 4 & 3) << 16;
+    const std::uint32_t* nextends = ends + grouplines;
+    std::int16_t* nextvalues = values + valuecount;
+    linebits second = sixteenlines<checked>(base, nextends, nextvalues);
+    second.good |= (bits >> 2 & 3) << 16;
+    second.clean |= (bits >> 6 & 3) << 16;
+    // The rare lines left to the scalar scan, for both groups in one test.
+    if ((first.good & second.good & 0x3ffff) != 0x3ffff) {
+        scalarlines(base, ends, values, first.good);
+        scalarlines(base, nextends, nextvalues, second.good);
+    }
+    if (checked) {
+        clean[0] = first.clean;
+        clean[1] = second.clean;
+    }
 }
 
 // The name: a NUL among the first 43 bytes (only those can shorten what
@@ -179,14 +250,25 @@ AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t*
                       std::size_t most) {
     std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
     std::uint32_t start = 0; // of the group's name line
-    for (std::size_t g = 0; g < groups; ++g, ends += grouplines, values += 18) {
-        if (!wholelines(start, ends))
-            return g;
+    for (std::size_t g = 0; g < groups; ++g) {
+        if (!wholelines(start, ends + g * grouplines)) {
+            groups = g;
+            break;
+        }
+        start = nextstart(ends[g * grouplines + grouplines - 1]);
+    }
+    std::size_t g = 0;
+    for (; g + 1 < groups; g += 2) {
         if (clean)
-            clean[g] = integers<true>(p, ends, values);
+            twogroups<true>(p, ends + g * grouplines, values + g * valuecount, clean + g);
         else
-            integers<false>(p, ends, values);
-        start = nextstart(ends[grouplines - 1]);
+            twogroups<false>(p, ends + g * grouplines, values + g * valuecount, nullptr);
+    }
+    if (g < groups) {
+        if (clean)
+            clean[g] = integers<true>(p, ends + g * grouplines, values + g * valuecount);
+        else
+            integers<false>(p, ends + g * grouplines, values + g * valuecount);
     }
     return groups;
 }
