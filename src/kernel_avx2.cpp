@@ -113,7 +113,7 @@ template <bool checked>
     __m256i minus = _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('-')), first);
     __m256i sign = _mm256_or_si256(minus, _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('+')), first));
     __m256i digits = _mm256_andnot_si256(_mm256_or_si256(leading, sign), inside);
-    x = _mm256_or_si256(_mm256_and_si256(x, digits), _mm256_andnot_si256(digits, zeros));
+    x = _mm256_blendv_epi8(zeros, x, digits);
     __m256i d = _mm256_sub_epi8(x, zeros);
     __m256i nines = _mm256_set1_epi8(9);
     __m256i isdigit = _mm256_cmpeq_epi8(_mm256_max_epu8(d, nines), nines);
