@@ -28,13 +28,14 @@ AVX2 std::uint64_t matches(__m256i lo, __m256i hi, char c) {
 AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most) {
     std::size_t count = 0;
     std::uint64_t carriedcr = 0; // a CR in the last byte of the previous step
+    std::size_t whole = n & ~std::size_t{63}; // the bytes of whole steps
     for (std::size_t i = 0; i < n && count < most; i += 64) {
         __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
         std::uint64_t lfs = matches(lo, hi, '\n');
         std::uint64_t crs = matches(lo, hi, '\r');
-        if (n - i < 64)
-            lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i)); // none past the bytes read
+        if (i == whole) [[unlikely]] // the last bytes, fewer than 64: none past them
+            lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i));
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
         carriedcr = crs >> 63;
         auto at = static_cast<std::uint32_t>(i);
@@ -149,24 +150,33 @@ template <bool checked>
     return bits;
 }
 
-// The good and clean bits of lines 1 to 18 (bit 0 for line 1).
-struct linebits {
-    std::uint32_t good = 0, clean = 0;
+// What fourlines tells of lines 1 to 16 of a group, four lines a step.
+struct sixteen {
+    unsigned bits[4];
 };
 
 // Lines 1 to 16 of a group, the calls written out so that the constants
 // stay in registers.
 template <bool checked>
-[[gnu::always_inline]] AVX2 inline linebits sixteenlines(const char* base, const std::uint32_t* ends,
-                                                         std::int16_t* values) {
-    unsigned bits[] = {fourlines<checked>(base, ends, 1, values), fourlines<checked>(base, ends, 5, values),
-                       fourlines<checked>(base, ends, 9, values), fourlines<checked>(base, ends, 13, values)};
-    linebits lines;
-    for (std::size_t b = 0; b < 4; ++b) {
-        lines.good |= (bits[b] & 0xf) << 4 * b;
-        lines.clean |= (bits[b] >> 4) << 4 * b;
-    }
-    return lines;
+[[gnu::always_inline]] AVX2 inline sixteen sixteenlines(const char* base, const std::uint32_t* ends,
+                                                        std::int16_t* values) {
+    return {{fourlines<checked>(base, ends, 1, values), fourlines<checked>(base, ends, 5, values),
+             fourlines<checked>(base, ends, 9, values), fourlines<checked>(base, ends, 13, values)}};
+}
+
+// The lanes read in every step (a test of all of them at once); which
+// lines were read, and which are clean (bit 0 for line 1).
+inline unsigned everystep(sixteen lines) {
+    return lines.bits[0] & lines.bits[1] & lines.bits[2] & lines.bits[3];
+}
+inline std::uint32_t readbits(sixteen lines, unsigned shift = 0) {
+    std::uint32_t bits = 0;
+    for (std::size_t b = 0; b < 4; ++b)
+        bits |= (lines.bits[b] >> shift & 0xf) << 4 * b;
+    return bits;
+}
+inline std::uint32_t cleanbits(sixteen lines) {
+    return readbits(lines, 4);
 }
 
 // The lines not read in four lanes go to the scalar scan.
@@ -184,12 +194,10 @@ template <bool checked>
 // for line 1).
 template <bool checked>
 AVX2 std::uint32_t integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
-    linebits lines = sixteenlines<checked>(base, ends, values);
+    sixteen lines = sixteenlines<checked>(base, ends, values);
     unsigned last = fourlines<checked>(base, ends, 15, values);
-    lines.good |= (last & 0xf) << 14;
-    lines.clean |= (last >> 4) << 14;
-    scalarlines(base, ends, values, lines.good);
-    return lines.clean;
+    scalarlines(base, ends, values, readbits(lines) | (last & 0xf) << 14);
+    return checked ? cleanbits(lines) | (last >> 4) << 14 : 0;
 }
 
 // The 36 integers of two groups one after the other: lines 17 and 18 of
@@ -200,22 +208,18 @@ AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* v
     __m128i tails = fourlines<checked>(base, twopairs(ends + 17, ends + grouplines + 17), bits);
     _mm_storeu_si32(values + 16, tails);
     _mm_storeu_si32(values + valuecount + 16, _mm_srli_si128(tails, 4));
-    linebits first = sixteenlines<checked>(base, ends, values);
-    first.good |= (bits & 3) << 16;
-    first.clean |= (bits >> 4 & 3) << 16;
+    sixteen first = sixteenlines<checked>(base, ends, values);
     const std::uint32_t* nextends = ends + grouplines;
     std::int16_t* nextvalues = values + valuecount;
-    linebits second = sixteenlines<checked>(base, nextends, nextvalues);
-    second.good |= (bits >> 2 & 3) << 16;
-    second.clean |= (bits >> 6 & 3) << 16;
+    sixteen second = sixteenlines<checked>(base, nextends, nextvalues);
     // The rare lines left to the scalar scan, for both groups in one test.
-    if ((first.good & second.good & 0x3ffff) != 0x3ffff) {
-        scalarlines(base, ends, values, first.good);
-        scalarlines(base, nextends, nextvalues, second.good);
+    if ((everystep(first) & everystep(second) & bits & 0xf) != 0xf) {
+        scalarlines(base, ends, values, readbits(first) | (bits & 3) << 16);
+        scalarlines(base, nextends, nextvalues, readbits(second) | (bits >> 2 & 3) << 16);
     }
     if (checked) {
-        clean[0] = first.clean;
-        clean[1] = second.clean;
+        clean[0] = cleanbits(first) | (bits >> 4 & 3) << 16;
+        clean[1] = cleanbits(second) | (bits >> 6 & 3) << 16;
     }
 }
 

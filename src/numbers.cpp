@@ -295,16 +295,15 @@ void parsereals(const char* base, const std::uint32_t* starts, const std::uint32
     // Lines up to 14 bytes long, each length apart, and all longer ones
     // together: enough to tell the usual shapes apart (a finer kind, by
     // the bytes the line holds, gains nothing more in a conversion).
+    // A bit for each line of a kind, the lines then read kind by kind.
     constexpr std::size_t kinds = 16;
-    std::uint8_t kind[kinds][realbatch];
-    std::uint8_t count[kinds] = {};
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t k = std::min<std::size_t>(lengths[i], kinds - 1);
-        kind[k][count[k]++] = static_cast<std::uint8_t>(i);
-    }
-    for (std::size_t k = 0; k < kinds; ++k)
-        for (std::size_t j = 0; j < count[k]; ++j) {
-            std::size_t i = kind[k][j];
+    static_assert(realbatch <= 64);
+    std::uint64_t kind[kinds] = {};
+    for (std::size_t i = 0; i < n; ++i)
+        kind[std::min<std::size_t>(lengths[i], kinds - 1)] |= std::uint64_t{1} << i;
+    for (std::uint64_t lines : kind)
+        for (; lines; lines &= lines - 1) {
+            auto i = static_cast<std::size_t>(std::countr_zero(lines));
             reals[i] = readreal<true>({base + starts[i], lengths[i]}, nullptr);
         }
 }
