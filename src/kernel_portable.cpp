@@ -5,6 +5,8 @@
 #include "textsource.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -65,11 +67,57 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
     return most;
 }
 
+std::uint64_t load(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+void store(char* p, std::uint64_t w) {
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    std::memcpy(p, &w, 8);
+}
+
+// keep[k + 40]: the bytes of a word that lie below k bytes from its start
+// (none for k <= 0, all for k >= 8), for k up to the 43 bytes that matter.
+constexpr std::size_t keepbias = 40;
+constexpr auto keep = [] {
+    std::array<std::uint64_t, keepbias + namesize + 2> masks{};
+    for (std::size_t i = 0; i < masks.size(); ++i) {
+        std::size_t k = i < keepbias ? 0 : std::min<std::size_t>(i - keepbias, 8);
+        masks[i] = k == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * k)) - 1;
+    }
+    return masks;
+}();
+
+// The NUL bytes of a word, as the top bit of each (exact per byte, as in
+// lfbits).
+std::uint64_t nulbits(std::uint64_t x) {
+    constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7f;
+    return ~(((x & lows) + lows) | x | lows);
+}
+
+// The name field: a NUL among the first 43 bytes (only those can shorten
+// what the field keeps) looked for a word at a time, the name then ending
+// the byte before it (nametext); then the field in six words, bytes 0 to
+// 39 and 34 to 41, each keeping the bytes below the name's length and zero
+// above it: no call, no loop over the bytes.
 void namefield(const char* p, std::size_t n, char* field) {
-    std::string_view name = nametext({p, n + 1}); // the text and its line end, as the line reader gives it
-    std::size_t kept = std::min(name.size(), namesize);
-    std::memcpy(field, name.data(), kept);
-    std::memset(field + kept, 0, namesize - kept);
+    std::size_t limit = std::min(n, namesize) + 1; // with the line end, or byte 42
+    std::size_t length = limit - 1;
+    for (std::size_t i = 0; i < limit; i += 8) {
+        if (std::uint64_t nuls = nulbits(load(p + i)) & keep[limit - i + keepbias]) {
+            std::size_t at = i + static_cast<std::size_t>(std::countr_zero(nuls)) / 8;
+            length = at == 0 ? 0 : at - 1;
+            break;
+        }
+    }
+    std::size_t kept = std::min(length, namesize);
+    for (std::size_t at : {0, 8, 16, 24, 32, 34})
+        store(field + at, load(p + at) & keep[kept + keepbias - at]);
 }
 
 } // namespace
