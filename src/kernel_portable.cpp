@@ -16,6 +16,18 @@ std::uint32_t entry(const char* p, const char* line, const char* lf) {
     return static_cast<std::uint32_t>(lf - p) | static_cast<std::uint32_t>(crlf) << 31;
 }
 
+// The LF of the whole line from `line`, as findwhole gives it; the usual
+// line, shorter than 64 bytes, is searched 8 bytes at a time with no test
+// of how many bytes are left (the scan may read 64 bytes past them).
+char* wholeline(char* line, char* end) {
+    for (std::size_t i = 0; i < 64; i += 8)
+        if (std::uint64_t bits = lfbits(line + i)) {
+            char* lf = line + i + std::countr_zero(bits) / 8;
+            return lf < end ? lf : nullptr;
+        }
+    return findwhole(line, end);
+}
+
 // Each integer line is scanned from its start, and its LF looked for where
 // the scan stopped, usually right at it; the name and real lines are
 // searched 8 bytes at a time. The NUL that stands behind the block stops a
@@ -29,7 +41,7 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
         if (clean)
             clean[g] = 0; // the checker looks at every line itself
         auto groupstart = static_cast<std::uint32_t>(line - p);
-        char* lf = findwhole(line, end);
+        char* lf = wholeline(line, end);
         if (!lf)
             return g;
         ends[0] = entry(p, line, lf);
@@ -56,7 +68,7 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
             ends[k] = entry(p, line, lf);
             line = lf + 1;
         }
-        lf = findwhole(line, end);
+        lf = wholeline(line, end);
         if (!lf)
             return g;
         ends[grouplines - 1] = entry(p, line, lf);
