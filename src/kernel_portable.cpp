@@ -128,7 +128,8 @@ void namefield(const char* p, std::size_t n, char* field) {
         }
     }
     std::size_t kept = std::min(length, namesize);
-    for (std::size_t at : {0, 8, 16, 24, 32, 34})
+    constexpr std::size_t words[] = {0, 8, 16, 24, 32, namesize - 8};
+    for (std::size_t at : words)
         store(field + at, load(p + at) & keep[kept + keepbias - at]);
 }
 
