@@ -11,12 +11,14 @@ the text), records/s, vzconv's peak RSS at two sizes, the cost on a
 terminal, and instructions per record (callgrind). vzlint, timed beside
 them, checks the same text source.
 
-Build first: the presets release (vzconv with its best kernel, the floor,
-the baseline) and release-portable (the portable kernel alone); where the
-preset release-avx2 (AVX2 and portable only) is built, its vzconv is timed
-too and gives the AVX2 kernel's instructions (callgrind runs no AVX-512).
+Build first: the programs with the benchmarks (vzconv with its best kernel,
+the generator, the floor, the baseline: preset bench, build/bench, where
+there is one, else release) and release-portable (the portable kernel
+alone); where the preset release-avx2 (AVX2 and portable only) is built,
+its vzconv is timed too and gives the AVX2 kernel's instructions
+(callgrind runs no AVX-512; under it the best kernel is AVX2's anyway).
 
-    cmake --preset release && cmake --build --preset release -j8
+    cmake --preset bench && cmake --build --preset bench -j8   # or release
     cmake --preset release-portable && cmake --build --preset release-portable -j8
     cmake --preset release-avx2 && cmake --build --preset release-avx2 -j8   # where it exists
     python3 bench/run.py [--records N] [--runs R] [--build DIR] [--avx2 DIR] [--portable DIR] [--quick]
@@ -133,7 +135,9 @@ def main():
     parser.add_argument("--records", type=int, default=1_000_000)
     parser.add_argument("--runs", type=int, default=10)
     here = os.path.join(os.path.dirname(__file__), "..", "build")
-    parser.add_argument("--build", default=os.path.join(here, "release"))
+    withbench = os.path.join(here, "bench")
+    parser.add_argument("--build", default=withbench if os.path.isdir(withbench) else os.path.join(here, "release"),
+                        help="the build with the benchmarks (preset bench, else release)")
     parser.add_argument("--avx2", default=os.path.join(here, "release-avx2"),
                         help="a build with the AVX2 and portable kernels only (preset release-avx2), "
                              "timed beside where it exists")
@@ -148,10 +152,10 @@ def main():
     portable = os.path.join(os.path.abspath(args.portable), "vzconv")
     floor = os.path.join(build, "bench", "floor")
     if not os.path.exists(portable):
-        raise SystemExit(f"no {portable}: build the preset release-portable first (and release, "
+        raise SystemExit(f"no {portable}: build the preset release-portable first (and bench or release, "
                          "and release-avx2 where it exists: see bench/run.py)")
     if not os.path.exists(floor):
-        raise SystemExit(f"no {floor}: build the preset release first")
+        raise SystemExit(f"no {floor}: build the benchmarks first (preset bench, or release where there is none)")
     avx2 = os.path.join(os.path.abspath(args.avx2), "vzconv")
     best = kernelname(build)
     # A row for each kernel this processor runs: vzconv itself has the best;
