@@ -26,14 +26,14 @@ outcome check(const std::string& text, std::size_t chunk, const kernel* k) {
     output out = openoutput(fakeio, fakestdout, 1 << 16);
     lint l;
     l.name = "t";
-    l.shown = 1000;
+    l.max = 1000;
     l.out = &out;
     l.k = k;
     if (!lintsource(l, src))
         std::abort(); // the fake never fails a read here
     summarize(l);
     flush(out);
-    return {fake.console, l.found, l.records};
+    return {fake.console, l.t.found, l.t.records};
 }
 
 } // namespace

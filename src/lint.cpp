@@ -6,136 +6,39 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 namespace {
 
-constexpr int namefield = 0;
-constexpr int realfield = static_cast<int>(valuecount) + 1;
 constexpr int maxshown = 24; // characters of a line quoted in a finding
+constexpr std::size_t messagesize = 640;
 
-constexpr const char* kindnames[kinds] = {
-    "no digits",   "text after an integer", "out of range", "no number",  "text after a real",
-    "over 21 digits", "overflow",           "underflow",    "out of step", "long line",
-    "NUL byte",    "lone CR",               "last name line", "cut short", "end-of-file mark",
+// Why a line with digits reads as 0.
+enum reason { noreason, blankaftersign, twosigns, otherspace, notfirst };
+
+constexpr const char* reasons[] = {
+    "",
+    "a blank after the sign",
+    "two signs",
+    "only spaces and tabs may precede the number",
+    "",
 };
 
 bool isspace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool isdigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
 // The text that the number syntaxes see: the line up to its first NUL.
 std::string_view seen(std::string_view line) {
     return line.substr(0, std::min(line.find('\0'), line.size()));
-}
-
-// Bytes quoted for a finding: printable ASCII as it is, the rest as \xNN,
-// a long text cut with "...". Returns the end of what it wrote.
-char* quote(char* out, std::string_view text) {
-    *out++ = '"';
-    std::size_t n = std::min<std::size_t>(text.size(), maxshown);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\')
-            *out++ = static_cast<char>(c);
-        else
-            out += std::snprintf(out, 5, "\\x%02x", c);
-    }
-    if (text.size() > n)
-        out = std::copy_n("...", 3, out);
-    *out++ = '"';
-    *out = '\0';
-    return out;
-}
-
-// A line's text without its line end and trailing white space, quoted.
-struct quoted {
-    char text[maxshown * 4 + 8];
-    explicit quoted(std::string_view line) {
-        while (!line.empty() && isspace(line.back()))
-            line.remove_suffix(1);
-        quote(text, line);
-    }
-};
-
-void fieldname(char* out, std::size_t size, long long record, int field) {
-    if (field == namefield)
-        std::snprintf(out, size, "record %lld, name", record);
-    else if (field == realfield)
-        std::snprintf(out, size, "record %lld, real", record);
-    else
-        std::snprintf(out, size, "record %lld, value %d", record, field);
-}
-
-constexpr int nofield = -1; // a finding of a record as a whole
-constexpr int endoffile = -2; // a finding of the end of the file, outside any record
-
-// Counts a finding; true when it is to be printed in full (with say),
-// while fewer than `shown` have been. A finding of a field counts towards
-// the records with findings.
-bool report(lint& l, long long line, int field, kind k) {
-    ++l.found;
-    ++l.counts[static_cast<std::size_t>(k)];
-    if (field >= 0 && l.record != l.lastrecord) {
-        // A record with findings right after one with findings goes on a
-        // burst; any other starts one.
-        if (l.record != l.lastrecord + 1) {
-            l.burstline = line;
-            l.burstrecord = l.record;
-        }
-        l.lastrecord = l.record;
-        ++l.records;
-    }
-    l.sayline = line;
-    l.sayfield = field;
-    return !l.quiet && l.found <= l.shown;
-}
-
-// Prints the finding just reported: "FILE:LINE: WHERE: what".
-[[gnu::format(printf, 2, 3)]] void say(lint& l, const char* format, ...) {
-    char where[64] = "end of file";
-    if (l.sayfield == nofield)
-        std::snprintf(where, sizeof where, "record %lld", l.burstrecord);
-    else if (l.sayfield >= 0)
-        fieldname(where, sizeof where, l.record, l.sayfield);
-    char text[512];
-    int n = std::snprintf(text, sizeof text, "%s:%lld: %s: ", l.name, l.sayline, where);
-    std::va_list args;
-    va_start(args, format);
-    n += std::vsnprintf(text + n, sizeof text - static_cast<std::size_t>(n) - 1, format, args);
-    va_end(args);
-    n = std::min(n, static_cast<int>(sizeof text) - 2);
-    text[n++] = '\n';
-    put(*l.out, {text, static_cast<std::size_t>(n)});
-}
-
-// The next line, with its physical line number: the line after the last
-// LF delivered. The pieces of an over-long line share its number.
-bool next(lint& l, textsource& src) {
-    if (!readline(src))
-        return false;
-    l.line = l.nextline;
-    l.nextline += src.line.ends_with('\n');
-    return true;
-}
-
-// What any line may hold that its writer did not see.
-void checkline(lint& l, std::string_view line, int field) {
-    if (line.size() == linelimit && !line.ends_with('\n') && l.longline != l.line) {
-        l.longline = l.line;
-        if (report(l, l.line, field, kind::longline))
-            say(l, "longer than 1022 characters: read in pieces of 1023, each a line of its own, "
-                   "so every later line moves down");
-    }
-    if (std::memchr(line.data(), '\0', line.size()) && report(l, l.line, field, kind::nul))
-        say(l, field == namefield ? "a NUL byte: the name ends before it and loses its last character too"
-                                  : "a NUL byte: the rest of the line is ignored");
-    if (std::memchr(line.data(), '\r', line.size()) && report(l, l.line, field, kind::cr))
-        say(l, "a CR that is not part of a line end: read as an ordinary character");
 }
 
 // Text after the number other than white space, or empty.
@@ -145,117 +48,520 @@ std::string_view after(std::string_view text, std::size_t end) {
     return blank ? std::string_view{} : rest;
 }
 
-void saywrapped(lint& l, std::string_view text, std::size_t end, std::int16_t value) {
-    std::size_t digits = text.find_first_not_of(" \t");
-    say(l, "%s is outside -32768..32767 and wraps to %d", quoted(text.substr(digits, end - digits)).text,
-        value);
+// The length of the UTF-8 sequence at p (of the n bytes there), 0 when it
+// is none or a control character.
+std::size_t printable(const unsigned char* p, std::size_t n) {
+    unsigned char c = p[0];
+    if (c < 0x80)
+        return c >= 0x20 && c != 0x7f ? 1 : 0;
+    std::size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (len == 0 || len > n)
+        return 0;
+    for (std::size_t i = 1; i < len; ++i)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    if ((c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] > 0x9f) || (c == 0xf0 && p[1] < 0x90) ||
+        (c == 0xf4 && p[1] > 0x8f))
+        return 0;
+    if (c == 0xc2 && p[1] < 0xa0) // C1 controls
+        return 0;
+    return len;
 }
 
-// Checks an integer line; true when it is a plain integer (digits and
-// nothing after them), as every integer line of a group in step is.
-bool checkint(lint& l, std::string_view line, int field) {
-    checkline(l, line, field);
-    std::string_view text = seen(line);
+// Text quoted for a finding: valid UTF-8 as it stands, control bytes,
+// invalid UTF-8, the quote and the backslash escaped; cut after 24
+// characters with "...". Returns the end of what it wrote.
+char* quote(char* out, std::string_view text, bool more) {
+    *out++ = '"';
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t i = 0;
+    for (int shown = 0; i < text.size() && shown < maxshown; ++shown) {
+        std::size_t len = printable(p + i, text.size() - i);
+        if (p[i] == '"' || p[i] == '\\') {
+            *out++ = '\\';
+            *out++ = static_cast<char>(p[i]);
+            len = 1;
+        } else if (len == 0) {
+            out += std::snprintf(out, 5, "\\x%02x", p[i]);
+            len = 1;
+        } else {
+            out = std::copy_n(text.data() + i, len, out);
+        }
+        i += len;
+    }
+    if (i < text.size() || more)
+        out = std::copy_n("...", 3, out);
+    *out++ = '"';
+    *out = '\0';
+    return out;
+}
+
+bool outofstepignored(const lint& l) {
+    return l.ignored[static_cast<std::size_t>(kind::outofstep)];
+}
+
+void emit(lint& l, const heldfinding& h);
+
+void pop(lint& l) {
+    emit(l, l.held[l.first]);
+    l.first = (l.first + 1) % heldmost;
+    --l.count;
+}
+
+// Prints (or hides) the held findings of the records before `record`.
+void release(lint& l, long long record) {
+    while (l.count > 0 && l.held[l.first].f.record < record)
+        pop(l);
+}
+
+// The same, for the findings of the lines before `line`.
+void releaselines(lint& l, long long line) {
+    while (l.count > 0 && l.held[l.first].f.line < line)
+        pop(l);
+}
+
+// Counts a finding and holds it back; null when its kind is ignored. The
+// caller fills in what its message needs.
+heldfinding* report(lint& l, long long line, int field, kind k) {
+    if (l.ignored[static_cast<std::size_t>(k)])
+        return nullptr;
+    ++l.t.found;
+    ++l.t.counts[static_cast<std::size_t>(k)];
+    if (field >= 0 && l.record != l.lastrecord) {
+        l.lastrecord = l.record;
+        ++l.t.records;
+    }
+    if (!l.held)
+        l.held = std::make_unique<heldfinding[]>(heldmost);
+    if (l.count == heldmost)
+        pop(l); // cannot happen: the findings of five records fit
+    heldfinding& h = l.held[(l.first + l.count++) % heldmost];
+    h.f = {line, l.record, field, k, 0, {}};
+    h.always = field == endoffile || k == kind::cutshort;
+    h.snip = 0;
+    h.cut = false;
+    return &h;
+}
+
+// Keeps the text for the message.
+void keep(heldfinding& h, std::string_view text) {
+    h.snip = std::min(text.size(), snippetsize);
+    h.cut = text.size() > snippetsize;
+    std::memcpy(h.text, text.data(), h.snip);
+}
+
+// The shortest text that reads back as the value.
+int shortest(char* out, double value) {
+    if (std::isnan(value))
+        return std::snprintf(out, 8, "nan");
+    if (value == 0)
+        return std::snprintf(out, 8, "%s", std::signbit(value) ? "-0" : "0");
+    return static_cast<int>(std::to_chars(out, out + 32, value).ptr - out);
+}
+
+// The message of a held finding.
+std::size_t message(const heldfinding& h, char* out) {
+    char q[maxshown * 4 * 2 + 8];
+    quote(q, {h.text, h.snip}, h.cut);
+    char x[32], y[32];
+    x[shortest(x, h.x)] = '\0';
+    y[shortest(y, h.y)] = '\0';
+    int n = 0;
+    switch (h.f.what) {
+    case kind::nodigits:
+    case kind::nonumber:
+        if (h.detail == noreason || (h.detail == notfirst && h.f.what == kind::nonumber))
+            n = std::snprintf(out, messagesize, "no %s, reads as 0: %s",
+                              h.f.what == kind::nodigits ? "digits" : "number", q);
+        else if (h.detail == notfirst)
+            n = std::snprintf(out, messagesize, "no digits where the number starts, reads as 0: %s", q);
+        else
+            n = std::snprintf(out, messagesize, "reads as 0: %s (%s)", q, reasons[h.detail]);
+        break;
+    case kind::textafter:
+        if (h.f.field == realfield)
+            n = std::snprintf(out, messagesize, "text after the number is ignored: %s (reads as %s)", q, x);
+        else
+            n = std::snprintf(out, messagesize, "text after the number is ignored: %s (reads as %lld)", q, h.a);
+        break;
+    case kind::wraps:
+        n = std::snprintf(out, messagesize, "%s is outside -32768..32767 and wraps to %lld", q, h.a);
+        break;
+    case kind::digitscut:
+        n = std::snprintf(out, messagesize,
+                          "%lld significant digits, cut after the 21st: reads as %s, the full number is %s", h.a,
+                          x, y);
+        break;
+    case kind::overflow:
+        n = std::snprintf(out, messagesize, "too large for a double: reads as %sinfinity", h.x < 0 ? "-" : "");
+        break;
+    case kind::underflow:
+        n = std::snprintf(out, messagesize, "too small for a double: reads as %s", x);
+        break;
+    case kind::outofstep:
+        n = h.a == 1 ? std::snprintf(out, messagesize,
+                                     "out of step: a line is missing or extra between line %lld and line %lld",
+                                     h.f.line, h.f.lastline)
+                     : std::snprintf(out, messagesize,
+                                     "out of step: %lld lines are missing or extra between line %lld and line %lld",
+                                     h.a, h.f.line, h.f.lastline);
+        break;
+    case kind::longline:
+        n = std::snprintf(out, messagesize,
+                          "longer than 1022 characters: read in pieces of 1023, each a line of its own, "
+                          "so every later line moves down");
+        break;
+    case kind::nul:
+        n = std::snprintf(out, messagesize, "%s",
+                          h.f.field == namefield ? "a NUL byte: the name ends before it and loses its last character too"
+                                                 : "a NUL byte: the rest of the line is ignored");
+        break;
+    case kind::lonecr:
+        n = std::snprintf(out, messagesize, "a CR that is not part of a line end: read as an ordinary character");
+        break;
+    case kind::lastline:
+        n = std::snprintf(out, messagesize,
+                          "the last line has no line end: it is read as a name line and dropped, with no record: "
+                          "%s (%lld lines: 1 more than %lld record%s)",
+                          q, h.a, h.b, h.b == 1 ? " takes" : "s take");
+        break;
+    case kind::cutshort:
+        n = std::snprintf(out, messagesize,
+                          "the text ends inside the record: its last %s%s missing and read as line %lld again "
+                          "(%lld lines: %d more than %lld record%s, %d fewer than %lld)",
+                          h.detail == 1 ? "line" : std::to_string(h.detail).c_str(),
+                          h.detail == 1 ? " is" : " lines are", h.f.line, h.a, 20 - h.detail, h.b,
+                          h.b == 1 ? " takes" : "s take", h.detail, h.b + 1);
+        break;
+    case kind::eofmark:
+        n = std::snprintf(out, messagesize, "a final byte 0x1A is an end-of-file mark and is dropped");
+        break;
+    case kind::longname:
+        n = std::snprintf(out, messagesize, "the name has %lld bytes: the data file keeps its first 42 and loses %lld",
+                          h.a, h.a - 42);
+        break;
+    case kind::bom:
+        n = std::snprintf(out, messagesize, "a UTF-8 byte-order mark: its 3 bytes become part of the first name");
+        break;
+    case kind::empty:
+        n = std::snprintf(out, messagesize, "no records: the data file will hold only its lead byte");
+        break;
+    }
+    return std::min(static_cast<std::size_t>(n), messagesize - 1);
+}
+
+void print(lint& l, const heldfinding& h) {
+    char text[messagesize];
+    finding f = h.f;
+    f.message = {text, message(h, text)};
+    if (l.json)
+        putjson(*l.out, l.name, f);
+    else
+        puttext(*l.out, l.name, f);
+}
+
+void emit(lint& l, const heldfinding& h) {
+    if (l.quiet)
+        return;
+    bool hide = l.shifted && h.f.record >= l.stretchfirst && !h.always;
+    if (hide)
+        ++l.hidden;
+    if (l.json) {
+        print(l, h);
+    } else if (!hide) {
+        if (l.t.shown < l.max) {
+            ++l.t.shown;
+            print(l, h);
+        } else {
+            ++l.t.dropped;
+        }
+    }
+}
+
+// Ends the stretch read out of step at the record before `record`.
+void endstretch(lint& l, long long record) {
+    if (l.shifted && !l.quiet && !l.json)
+        putcascade(*l.out, l.name, l.stretchline, l.stretchfirst, record - 1, l.stretchoff, l.hidden);
+    l.shifted = false;
+    l.hidden = 0;
+}
+
+// A shift confirmed: the out-of-step finding comes before the findings of
+// its lines, and the stretch read off begins. One under way ends first.
+void sayshift(lint& l, const shiftfound& s) {
+    if (l.shifted) {
+        release(l, s.record);
+        endstretch(l, s.record);
+    } else {
+        releaselines(l, s.line);
+    }
+    ++l.t.found;
+    ++l.t.counts[static_cast<std::size_t>(kind::outofstep)];
+    heldfinding h;
+    h.f = {s.line, s.record, nofield, kind::outofstep, s.lastline, {}};
+    int delta = linesoff((s.to - s.from + static_cast<int>(grouplines)) % static_cast<int>(grouplines));
+    h.a = delta < 0 ? -delta : delta;
+    if (!l.quiet)
+        print(l, h);
+    release(l, s.record);
+    if (s.to != 0) {
+        l.shifted = true;
+        l.stretchfirst = s.record;
+        l.stretchline = s.lastline;
+        l.stretchoff = linesoff(s.to);
+        l.hidden = 0;
+    }
+}
+
+// A record read and checked: it goes to the shift detection, and the
+// findings that no shift can still precede are printed.
+void endrecord(lint& l, bool partial = false) {
+    if (outofstepignored(l)) {
+        release(l, l.record + 1);
+    } else {
+        shiftfound found;
+        if (feedshift(l.shift, found, partial))
+            sayshift(l, found);
+        release(l, firstundecided(l.shift));
+    }
+    ++l.record;
+}
+
+// The next line, with its physical line number: the line after the last
+// LF delivered. The pieces of an over-long line share its number.
+bool next(lint& l, textsource& src) {
+    if (!readline(src))
+        return false;
+    l.line = l.nextline;
+    l.nextline += src.line.ends_with('\n');
+    ++l.lines;
+    return true;
+}
+
+// A line as the checks take it: its text without the line end.
+struct textline {
+    std::string_view text;
+    long long line;
+    bool piece = false; // a piece of a line longer than 1022 characters
+};
+
+// What any line may hold that its writer did not see.
+void checkline(lint& l, const textline& t, int field) {
+    if (t.piece && l.longline != t.line) {
+        l.longline = t.line;
+        report(l, t.line, field, kind::longline);
+    }
+    if (std::memchr(t.text.data(), '\0', t.text.size()))
+        report(l, t.line, field, kind::nul);
+    if (std::memchr(t.text.data(), '\r', t.text.size()))
+        report(l, t.line, field, kind::lonecr);
+}
+
+// Why a text with digits in it reads as 0 by the integer syntax (blanks
+// are spaces and tabs) or the real one (any white space).
+reason whyzero(std::string_view text, bool real) {
+    if (std::none_of(text.begin(), text.end(), isdigit))
+        return noreason;
+    std::size_t i = 0;
+    while (i < text.size() && (real ? isspace(text[i]) : text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    char c = i < text.size() ? text[i] : 'x';
+    if (c == '-' || c == '+') {
+        char d = i + 1 < text.size() ? text[i + 1] : 'x';
+        if (d == '-' || d == '+')
+            return twosigns;
+        if (isspace(d))
+            return blankaftersign;
+        return notfirst;
+    }
+    return isspace(c) ? otherspace : notfirst;
+}
+
+// Whether the number of an integer line lies outside -32768..32767, so that
+// it wraps: leading zeros count for nothing.
+bool outside(std::string_view text) {
+    std::size_t i = text.find_first_not_of(" \t");
+    bool negative = text[i] == '-';
+    i += text[i] == '-' || text[i] == '+';
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    std::size_t j = i;
+    unsigned value = 0;
+    for (; j < text.size() && isdigit(text[j]) && j - i < 6; ++j)
+        value = value * 10 + static_cast<unsigned>(text[j] - '0');
+    return (j < text.size() && isdigit(text[j])) || value > (negative ? 32768u : 32767u);
+}
+
+void saywraps(lint& l, long long line, int field, std::string_view number, std::int16_t value) {
+    if (heldfinding* h = report(l, line, field, kind::wraps)) {
+        keep(*h, number.substr(number.find_first_not_of(" \t")));
+        h->a = value;
+    }
+}
+
+// The shape of a line's text (shift.h).
+shape shapeof(std::string_view text) {
+    intform i = readint(text);
+    if (i.digits && after(text, i.end).empty())
+        return shape::integer;
+    realform r = readrealform(text);
+    return r.number && after(text, r.end).empty() ? shape::number : shape::text;
+}
+
+// Checks an integer line; returns its shape.
+shape checkint(lint& l, const textline& t, int field) {
+    std::string_view text = seen(t.text);
     intform form = readint(text);
     if (!form.digits) {
-        if (report(l, l.line, field, kind::nodigits))
-            say(l, "no digits, reads as 0: %s", quoted(text).text);
-        return false;
+        if (heldfinding* h = report(l, t.line, field, kind::nodigits)) {
+            keep(*h, text.substr(0, text.find_last_not_of(" \t\n\v\f\r") + 1));
+            h->detail = whyzero(text, false);
+        }
+        return shapeof(text);
     }
-    if (form.wrapped && report(l, l.line, field, kind::wraps))
-        saywrapped(l, text, form.end, form.value);
+    if (outside(text.substr(0, form.end)))
+        saywraps(l, t.line, field, text.substr(0, form.end), form.value);
     std::string_view rest = after(text, form.end);
-    if (!rest.empty() && report(l, l.line, field, kind::intafter))
-        say(l, "text after the number is ignored: %s (reads as %d)", quoted(rest).text, form.value);
-    return rest.empty();
+    if (rest.empty())
+        return shape::integer;
+    if (heldfinding* h = report(l, t.line, field, kind::textafter)) {
+        keep(*h, rest.substr(0, rest.find_last_not_of(" \t\n\v\f\r") + 1));
+        h->a = form.value;
+    }
+    return shapeof(text);
 }
 
-// Checks a real line, given as its text without the LF; `lineend` says
-// whether a line end follows the text (a last line or a piece has none),
-// which lets the usual number be read the fast way.
-void checkreal(lint& l, std::string_view text, bool lineend) {
-    // The usual number, of at most 19 digits, ends right at the line end,
-    // with nothing before it that could hide a CR.
+// A real number of over 21 significant digits, read in full and rounded
+// once: from_chars takes no sign and no white space, so both are left to
+// this.
+double fullvalue(std::string_view text, std::size_t end, bool& inrange) {
+    std::size_t i = 0;
+    while (isspace(text[i]))
+        ++i;
+    bool negative = text[i] == '-';
+    i += text[i] == '-' || text[i] == '+';
+    double value = 0;
+    auto [p, ec] = std::from_chars(text.data() + i, text.data() + end, value);
+    inrange = ec == std::errc() && p == text.data() + end;
+    return negative ? -value : value;
+}
+
+// Whether the text of a real that reads whole, from a digit, a sign or a
+// point, is a plain integer.
+bool integral(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '.' || (c | 0x20) == 'e'; });
+}
+
+// Checks a real line; returns its shape. The usual number, of at most 19
+// digits, ends right at the line end, with nothing before it that could
+// hide a CR: it is read the fast way.
+shape checkreal(lint& l, const textline& t, bool lineend) {
+    std::string_view text = t.text;
     if (lineend && !text.empty() && !isspace(text[0])) {
         const char* stop = nullptr;
         parserealpadded(text, &stop);
         if (stop == text.data() + text.size())
-            return;
+            return integral(text) ? shape::integer : shape::number;
     }
-    checkline(l, text, realfield);
+    checkline(l, t, realfield);
     text = seen(text);
     realform form = readrealform(text);
     if (!form.number) {
-        if (report(l, l.line, realfield, kind::nonumber))
-            say(l, "no number, reads as 0: %s", quoted(text).text);
-        return;
+        if (heldfinding* h = report(l, t.line, realfield, kind::nonumber)) {
+            keep(*h, text.substr(0, text.find_last_not_of(" \t\n\v\f\r") + 1));
+            h->detail = whyzero(text, true);
+        }
+        return shape::text;
     }
-    if (form.significant > 21 && report(l, l.line, realfield, kind::longdigits))
-        say(l, "%d significant digits: those after the 21st are read as zeros", form.significant);
-    double value = form.word ? 0.0 : parsereal(text);
+    double value = parsereal(text);
+    if (!form.word && form.significant > 21) {
+        bool inrange;
+        double full = fullvalue(text, form.end, inrange);
+        if (inrange && full != value) {
+            if (heldfinding* h = report(l, t.line, realfield, kind::digitscut)) {
+                h->a = form.significant;
+                h->x = value;
+                h->y = full;
+            }
+        }
+    }
     if (!form.word && std::isinf(value)) {
-        if (report(l, l.line, realfield, kind::overflow))
-            say(l, "too large for a double: reads as %sinfinity", value < 0 ? "-" : "");
+        if (heldfinding* h = report(l, t.line, realfield, kind::overflow))
+            h->x = value;
     } else if (!form.word && value == 0 && form.significant > 0) {
-        if (report(l, l.line, realfield, kind::underflow))
-            say(l, "too small for a double: reads as 0");
+        if (heldfinding* h = report(l, t.line, realfield, kind::underflow))
+            h->x = value;
     }
     std::string_view rest = after(text, form.end);
-    if (!rest.empty() && report(l, l.line, realfield, kind::realafter))
-        say(l, "text after the number is ignored: %s", quoted(rest).text);
+    if (rest.empty())
+        return shapeof(text);
+    if (heldfinding* h = report(l, t.line, realfield, kind::textafter)) {
+        keep(*h, rest.substr(0, rest.find_last_not_of(" \t\n\v\f\r") + 1));
+        h->x = value;
+    }
+    return shape::text;
 }
 
-// A name that reads whole as a number, as the line after a real or an
-// integer line does when a line is missing. Most names start with a
-// letter, which settles it at once.
-bool numbername(std::string_view name) {
-    auto c = static_cast<unsigned char>(name.empty() ? 'x' : name[0]);
+// Checks a name line, given as the reader delivers it (`line`, its last
+// character dropped from the name) and as its text; returns its shape.
+// Most names start with a letter, which settles the shape at once.
+shape checkname(lint& l, std::string_view line, const textline& t) {
+    checkline(l, t, namefield);
+    std::string_view name = nametext(line);
+    if (name.size() > namesize)
+        if (heldfinding* h = report(l, t.line, namefield, kind::longname))
+            h->a = static_cast<long long>(name.size());
+    if (l.record == 0 && t.text.starts_with("\xef\xbb\xbf"))
+        report(l, t.line, namefield, kind::bom);
+    auto c = static_cast<unsigned char>(t.text.empty() ? '\n' : t.text[0]);
     if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
-        return false;
-    intform i = readint(name);
-    realform r = readrealform(name);
-    return (i.digits && after(name, i.end).empty()) ||
-           (r.number && !r.word && after(name, r.end).empty());
+        return shape::text;
+    return shapeof(seen(t.text));
+}
+
+// The text of the line the reader delivered last, and whether it was a
+// piece of a longer line (1023 characters without LF, with more to come:
+// a last line of exactly 1023 characters is read whole).
+textline delivered(const lint& l, const textsource& src) {
+    bool lineend = src.line.ends_with('\n');
+    bool piece = !lineend && src.line.size() == linelimit && !(src.drained && src.pos == src.end);
+    return {src.line.substr(0, src.line.size() - lineend), l.line, piece};
 }
 
 // One record group whose name line has been read, as the conversion reads
 // it: eighteen integer lines and a real line, whatever the end of the text.
-void checkgroup(lint& l, textsource& src) {
-    long long nameline = l.line;
-    bool numbered = numbername(nametext(src.line));
-    checkline(l, src.line, namefield);
-    int stray = 0; // the first integer line that is no plain integer
-    long long strayline = 0;
+// True when the end of the text cut it short.
+bool checkgroup(lint& l, textsource& src) {
+    recordshape& shapes = nextshape(l.shift);
+    textline name = delivered(l, src);
+    shapes.line[0] = l.line;
     int missing = 0;
+    setshape(shapes, namefield, checkname(l, src.line, name));
     for (int field = 1; field <= realfield; ++field) {
         if (!next(l, src)) {
             if (src.failed)
-                return;
+                return false;
             ++missing;
+            shapes.line[field] = l.line;
             continue;
         }
-        if (field == realfield) {
-            bool lineend = src.line.ends_with('\n');
-            checkreal(l, src.line.substr(0, src.line.size() - lineend), lineend);
-        } else if (!checkint(l, src.line, field) && stray == 0) {
-            stray = field;
-            strayline = l.line;
+        textline t = delivered(l, src);
+        shapes.line[field] = l.line;
+        if (field != realfield)
+            checkline(l, t, field);
+        setshape(shapes, field,
+                 field == realfield ? checkreal(l, t, src.line.ends_with('\n')) : checkint(l, t, field));
+    }
+    // Fields past the end take the last line again: they have no shape of
+    // their own.
+    if (missing > 0) {
+        if (heldfinding* h = report(l, l.line, realfield - missing + 1, kind::cutshort)) {
+            h->detail = missing;
+            h->a = l.lines;
+            h->b = l.record;
         }
     }
-    if (missing > 0 && report(l, l.line, realfield - missing + 1, kind::cutshort))
-        say(l, "the text ends inside the record: its last %s missing and read as line %lld again",
-            missing == 1 ? "line is" : (std::to_string(missing) + " lines are").c_str(), l.line);
-    if (stray > 0 && !l.steptold && numbered) {
-        l.steptold = true;
-        // The shift began at the first finding of the burst this record
-        // ends, or at this record's name line when the burst starts here.
-        long long from = l.burstrecord < l.record ? l.burstline : nameline;
-        if (report(l, from, nofield, kind::outofstep))
-            say(l, "the records look out of step from here: record %lld has a number for its name "
-                   "(line %lld) and no plain integer for value %d (line %lld); a line is missing or "
-                   "extra at or before this line",
-                l.record, nameline, stray, strayline);
-    }
+    return missing > 0;
 }
 
 // The low j bytes of a word set, for j = 0 to 8.
@@ -283,7 +589,7 @@ int plaininteger(const char* s, const char* e) {
         x = (x & ~zeroed) | (ones * '0' & zeroed);
         if (((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80) || n == sign)
             return -1;
-        return n - sign >= 5 && readint({s, n}).wrapped; // fewer digits never wrap
+        return n - sign >= 5 && outside({s, n}); // fewer digits never wrap
     }
     while (s != e && (*s == ' ' || *s == '\t'))
         ++s;
@@ -293,63 +599,76 @@ int plaininteger(const char* s, const char* e) {
     for (const char* p = digits; p != e; ++p)
         if (*p < '0' || *p > '9')
             return -1;
-    return readint({s, static_cast<std::size_t>(e - s)}).wrapped;
+    return outside({s, static_cast<std::size_t>(e - s)});
 }
 
 constexpr std::size_t window = 64; // groups scanned at a time
 
 // The common case, as the converter takes it: whole groups through the
-// kernel's scan, each checked here while its integer lines are plain, so
-// that nothing but a wrapped value can be found in them (the name and the
-// real get their usual checks). Returns how many groups of the window it
-// checked; the first group with another line is left to the line-by-line
-// check.
+// kernel's scan, each line checked here from the line ends the scan found;
+// the integer lines the kernel marked clean need nothing more. Returns how
+// many groups of the window it checked; the group that stops the scan (cut
+// by the block's end, a line of 1023 bytes or more, the end of the text) is
+// left to the line-by-line check.
 std::size_t checkwhole(lint& l, textsource& src) {
     std::uint32_t ends[window * grouplines + 64];
     std::int16_t values[window * valuecount];
     std::uint32_t clean[window];
     std::span<char> bytes = ahead(src);
     char* base = bytes.data();
-    std::size_t groups = l.k->scan(base, bytes.size(), ends, values, clean, window);
+    std::size_t groups = l.k->scan(base, bytes.size(), ends, values, clean, l.window);
     std::uint32_t start = 0; // of the group's name line
-    std::size_t g = 0;
-    for (; g < groups; ++g) {
+    for (std::size_t g = 0; g < groups; ++g) {
         const std::uint32_t* group = ends + g * grouplines;
-        // The lines the kernel did not mark clean are looked at here.
-        std::uint32_t wrapped = 0; // a bit for each value that wraps
-        bool plain = true;
-        for (std::uint32_t other = ~clean[g] & 0x3ffff; other && plain; other &= other - 1) {
-            int k = std::countr_zero(other) + 1;
-            int form = plaininteger(base + nextstart(group[k - 1]), base + textend(group[k]));
-            plain = form >= 0;
-            wrapped |= static_cast<std::uint32_t>(form > 0) << (k - 1);
-        }
-        if (!plain)
-            break;
         long long nameline = l.nextline;
-        l.line = nameline;
-        checkline(l, {base + start, textend(group[0]) - start}, namefield);
-        for (; wrapped; wrapped &= wrapped - 1) {
-            int field = std::countr_zero(wrapped) + 1;
-            if (report(l, nameline + field, field, kind::wraps)) {
-                std::uint32_t from = nextstart(group[field - 1]);
-                std::string_view text{base + from, textend(group[field]) - from};
-                saywrapped(l, text, text.size(), values[g * valuecount + static_cast<std::size_t>(field) - 1]);
+        recordshape& shapes = nextshape(l.shift);
+        for (std::size_t f = 0; f < grouplines; ++f)
+            shapes.line[f] = nameline + static_cast<long long>(f);
+        std::uint32_t textend0 = textend(group[0]);
+        textline name{{base + start, textend0 - start}, nameline};
+        setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
+        // The lines the kernel did not mark clean are looked at here.
+        std::uint32_t integers = clean[g] & 0x3ffff;
+        for (std::uint32_t other = ~clean[g] & 0x3ffff; other; other &= other - 1) {
+            int field = std::countr_zero(other) + 1;
+            std::uint32_t from = nextstart(group[field - 1]);
+            textline t{{base + from, textend(group[field]) - from}, nameline + field};
+            int form = plaininteger(t.text.data(), t.text.data() + t.text.size());
+            if (form > 0)
+                saywraps(l, t.line, field, t.text, values[g * valuecount + static_cast<std::size_t>(field) - 1]);
+            if (form >= 0) {
+                integers |= std::uint32_t{1} << (field - 1);
+                continue;
             }
+            checkline(l, t, field);
+            setshape(shapes, field, checkint(l, t, field));
         }
+        shapes.integer |= integers << 1;
         std::uint32_t realstart = nextstart(group[grouplines - 2]);
         l.line = nameline + realfield;
         l.nextline = l.line + 1;
-        checkreal(l, {base + realstart, textend(group[grouplines - 1]) - realstart}, true);
-        ++l.record;
+        l.lines += static_cast<long long>(grouplines);
+        textline real{{base + realstart, textend(group[grouplines - 1]) - realstart}, l.line};
+        setshape(shapes, realfield, checkreal(l, real, true));
+        endrecord(l);
         start = nextstart(group[grouplines - 1]);
     }
-    if (g > 0) {
+    if (groups > 0) {
         // Deliver the lines taken; the last real line becomes the reader's line.
-        const std::uint32_t* last = ends + g * grouplines;
+        const std::uint32_t* last = ends + groups * grouplines;
         takelines(src, base + nextstart(last[-2]), base + (last[-1] & ~crlfbit));
     }
-    return g;
+    return groups;
+}
+
+// The end of the text: the findings still held, the stretch read off (the
+// findings of the end come after its summary).
+void finish(lint& l) {
+    while (l.count > 0 && !l.held[l.first].always)
+        pop(l);
+    endstretch(l, l.record);
+    while (l.count > 0)
+        pop(l);
 }
 
 } // namespace
@@ -357,50 +676,55 @@ std::size_t checkwhole(lint& l, textsource& src) {
 bool lintsource(lint& l, textsource& src) {
     for (;;) {
         // Whole groups go the fast way, a window at a time; the group that
-        // stops it (cut by the block's end, say) goes line by line.
-        while (l.k && checkwhole(l, src) == window) {
+        // stops it goes line by line, and the window starts small again
+        // after it, so that a source whose groups often stop the scan is
+        // not scanned ahead in vain.
+        while (l.k) {
+            std::size_t taken = checkwhole(l, src);
+            if (taken < l.window) {
+                l.window = 1;
+                break;
+            }
+            l.window = std::min(2 * l.window, window);
         }
-        bool delivered = next(l, src);
-        if (src.failed)
+        bool read = next(l, src);
+        if (src.failed) {
+            finish(l);
             return false;
+        }
         if (src.eof) {
-            if (delivered && report(l, l.line, endoffile, kind::lastname))
-                say(l, "the last line has no line end: it is read as a name line and dropped, with no record");
+            if (read) {
+                if (heldfinding* h = report(l, l.line, endoffile, kind::lastline)) {
+                    keep(*h, src.line);
+                    h->a = l.lines;
+                    h->b = l.record;
+                }
+            }
             break;
         }
-        checkgroup(l, src);
-        if (src.failed)
+        bool partial = checkgroup(l, src);
+        if (src.failed) {
+            finish(l);
             return false;
-        ++l.record;
+        }
+        endrecord(l, partial);
         if (src.eof)
             break;
     }
-    if (src.markdropped && report(l, l.nextline, endoffile, kind::eofmark))
-        say(l, "a final byte 0x1A is an end-of-file mark and is dropped");
+    shiftfound found;
+    if (!outofstepignored(l) && endshift(l.shift, l.lines, found))
+        sayshift(l, found);
+    if (src.markdropped)
+        report(l, l.nextline, endoffile, kind::eofmark);
+    if (l.record == 0)
+        report(l, l.nextline, endoffile, kind::empty);
+    finish(l);
     return true;
 }
 
 void summarize(lint& l) {
-    if (l.quiet || l.found == 0)
+    if (l.quiet || l.json || l.t.found == 0)
         return;
-    char text[1024];
-    int n = std::snprintf(text, sizeof text, "%s: %lld finding%s", l.name, l.found, l.found == 1 ? "" : "s");
-    if (l.records > 0)
-        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " in %lld record%s",
-                           l.records, l.records == 1 ? "" : "s");
-    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " (");
-    const char* comma = "";
-    for (std::size_t k = 0; k < kinds; ++k) {
-        if (l.counts[k] > 0) {
-            n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "%s%s %lld", comma,
-                               kindnames[k], l.counts[k]);
-            comma = ", ";
-        }
-    }
-    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ")");
-    if (l.found > l.shown)
-        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "; the first %lld shown",
-                           l.shown);
-    n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), "\n");
-    put(*l.out, {text, static_cast<std::size_t>(n)});
+    l.t.max = l.max;
+    putsummary(*l.out, l.name, l.t);
 }

@@ -6,9 +6,12 @@
 #include "sysio.h"
 #include "textsource.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -20,47 +23,93 @@ constexpr int trouble = 2; // a usage error, or a file that cannot be read
 constexpr std::size_t outputsize = 1 << 16;
 
 constexpr const char* helptext =
-    "usage: vzlint [--max N] [--quiet] [--] [FILE]\n"
+    "usage: vzlint [--max N] [--json] [--ignore KIND[,KIND...]] [-q] [--] [FILE]\n"
     "Checks a text source (default: vzdata.txt; - reads standard input) for the\n"
-    "lines that vzconv will not convert as their writer probably meant: a\n"
-    "number with text after it, no number, a value that wraps or overflows,\n"
-    "over 21 digits, a line too long, a NUL or a lone CR, groups out of step,\n"
-    "a cut-short end. Each finding on a line, as FILE:LINE: record R, FIELD: what,\n"
-    "then a summary line with the counts by kind.\n"
-    "  --max N      print at most N findings in full (default 20; 0: only the summary)\n"
-    "  --quiet      print nothing; only the exit status tells\n"
-    "  --help       print this text\n"
-    "  --version    print the version\n"
+    "lines that vzconv will not convert as their writer probably meant: records\n"
+    "out of step (said first, with the lines that hold the missing or extra\n"
+    "line), a number with text after it, no number, a value that wraps or\n"
+    "overflows, digits cut that change the value, a line too long, a NUL or a\n"
+    "lone CR, a long name, a cut-short end. Each finding on a line, as\n"
+    "FILE:LINE: record R, FIELD: what, then a summary line with the counts by kind.\n"
+    "  --max N        print at most N findings in full (default 20; 0: only the summary)\n"
+    "  --json         every finding as one JSON object a line, no summary\n"
+    "  --ignore KINDS leave out these kinds (see vzlint(1)), comma-separated\n"
+    "  -q, --quiet    print nothing; only the exit status tells\n"
+    "  --help         print this text\n"
+    "  --version      print the version\n"
     "Exit status: 0 when nothing was found, 1 when something was found, 2 for a\n"
-    "usage error or a file that cannot be read.\n";
+    "usage error, a file that cannot be read or findings that cannot be written.\n";
 
 struct options {
     const char* path = "vzdata.txt";
     long long max = 20;
     bool quiet = false;
+    bool json = false;
+    bool ignored[kinds] = {};
 };
 
+// A whole number from 0 up; one too large for any count is as good as the
+// largest.
 bool readmax(std::string_view text, long long& max) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), max);
-    return ec == std::errc() && end == text.data() + text.size() && max >= 0;
+    if (ec == std::errc::result_out_of_range && end == text.data() + text.size())
+        max = std::numeric_limits<long long>::max();
+    return ec != std::errc::invalid_argument && end == text.data() + text.size() && max >= 0;
 }
 
-// The options of vzlint itself: --quiet, and --max N or --max=N.
+bool readkinds(std::string_view list, bool* ignored) {
+    for (;;) {
+        std::string_view name = list.substr(0, list.find(','));
+        kind k;
+        if (!kindnamed(name, k)) {
+            usage("vzlint", "--ignore: no kind '%.*s' (see vzlint(1))", static_cast<int>(name.size()), name.data());
+            return false;
+        }
+        ignored[static_cast<std::size_t>(k)] = true;
+        if (name.size() == list.size())
+            return true;
+        list.remove_prefix(name.size() + 1);
+    }
+}
+
+// An option's value: the next argument, or what follows "=".
+bool value(std::string_view arg, std::string_view option, const char* what, int& i, int argc, char** argv,
+           std::string_view& v) {
+    if (arg == option) {
+        if (i + 1 == argc)
+            return usage("vzlint", "%.*s needs %s", static_cast<int>(option.size()), option.data(), what);
+        v = argv[++i];
+        return true;
+    }
+    v = arg.substr(option.size() + 1);
+    return true;
+}
+
+bool is(std::string_view arg, std::string_view option) {
+    return arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '=');
+}
+
+// The options of vzlint itself: -q or --quiet, --json, --max N and
+// --ignore KINDS (or --max=N, --ignore=KINDS).
 optionis option(options& opts, std::string_view arg, int& i, int argc, char** argv) {
-    if (arg == "--quiet") {
+    if (arg == "--quiet" || arg == "-q") {
         opts.quiet = true;
         return optionis::taken;
     }
-    if (arg != "--max" && !arg.starts_with("--max="))
-        return optionis::unknown;
-    if (arg == "--max" && i + 1 == argc) {
-        usage("vzlint", "--max needs a number");
-        return optionis::wrong;
+    if (arg == "--json") {
+        opts.json = true;
+        return optionis::taken;
     }
-    std::string_view value = arg == "--max" ? argv[++i] : arg.substr(6);
-    if (!readmax(value, opts.max)) {
-        usage("vzlint", "--max takes a whole number from 0 up, not '%.*s'", static_cast<int>(value.size()),
-              value.data());
+    std::string_view v;
+    if (is(arg, "--ignore"))
+        return value(arg, "--ignore", "a list of kinds", i, argc, argv, v) && readkinds(v, opts.ignored) ? optionis::taken
+                                                                                       : optionis::wrong;
+    if (!is(arg, "--max"))
+        return optionis::unknown;
+    if (!value(arg, "--max", "a number", i, argc, argv, v))
+        return optionis::wrong;
+    if (!readmax(v, opts.max)) {
+        usage("vzlint", "--max takes a whole number from 0 up, not '%.*s'", static_cast<int>(v.size()), v.data());
         return optionis::wrong;
     }
     return optionis::taken;
@@ -80,8 +129,10 @@ int check(const options& opts) {
     output out = openoutput(posixio, 1, outputsize);
     lint l;
     l.name = shown(opts.path);
-    l.shown = opts.max;
+    l.max = opts.max;
     l.quiet = opts.quiet;
+    l.json = opts.json;
+    std::copy(std::begin(opts.ignored), std::end(opts.ignored), l.ignored);
     l.out = &out;
     l.k = kernels().front();
     if (!lintsource(l, src)) {
@@ -92,7 +143,7 @@ int check(const options& opts) {
     summarize(l);
     if (!flush(out))
         return failed("standard output", "cannot write");
-    return l.found > 0 ? found : clean;
+    return l.t.found > 0 ? found : clean;
 }
 
 } // namespace

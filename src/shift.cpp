@@ -1,0 +1,186 @@
+#include "shift.h"
+
+#include <bit>
+
+namespace {
+
+constexpr int fields = static_cast<int>(grouplines);
+constexpr std::uint32_t allfields = (std::uint32_t{1} << fields) - 1;
+constexpr int needmargin = 3;
+
+// The fields of the record that have one of the shapes.
+std::uint32_t maskof(const recordshape& r, std::uint8_t shapes) {
+    return (shapes & 1 ? r.integer : 0) | (shapes & 2 ? r.number : 0) | (shapes & 4 ? r.text : 0);
+}
+
+// The field of a record read at offset d that holds what its writer meant
+// for field w.
+int fieldfor(int w, int d) {
+    return (w - d + fields) % fields;
+}
+
+// The fields of the record that fit reading d.
+std::uint32_t fitting(const shiftstate& s, const recordshape& r, int d) {
+    std::uint32_t name = std::uint32_t{1} << fieldfor(0, d);
+    std::uint32_t real = std::uint32_t{1} << fieldfor(fields - 1, d);
+    std::uint32_t values = allfields & ~(name | real);
+    return (values & r.integer) | (name & maskof(r, s.nameshapes)) | (real & maskof(r, s.realshapes));
+}
+
+int misfits(const shiftstate& s, const recordshape& r, int d) {
+    return fields - std::popcount(fitting(s, r, d));
+}
+
+// The commonest shape (`usual` on a tie with it) and any other that at least
+// two, and one in 32, have.
+std::uint8_t plausible(const long long counts[3], shape usual) {
+    long long total = counts[0] + counts[1] + counts[2];
+    int best = static_cast<int>(usual);
+    for (int k = 0; k < 3; ++k)
+        if (counts[k] > counts[best])
+            best = k;
+    std::uint8_t shapes = static_cast<std::uint8_t>(1 << best);
+    for (int k = 0; k < 3; ++k)
+        if (counts[k] >= 2 && counts[k] * 32 >= total)
+            shapes = static_cast<std::uint8_t>(shapes | 1 << k);
+    return shapes;
+}
+
+// Names and reals of records read in step teach what names and reals look
+// like in this source.
+void learn(shiftstate& s, const recordshape& r) {
+    auto of = [&](int field) {
+        std::uint32_t bit = std::uint32_t{1} << field;
+        return r.integer & bit ? 0 : r.number & bit ? 1 : 2;
+    };
+    ++s.names[of(0)];
+    ++s.reals[of(fields - 1)];
+    s.nameshapes = plausible(s.names, shape::text);
+    s.realshapes = plausible(s.reals, shape::number);
+}
+
+// The range of a shift from reading `from` to `to` whose first favouring
+// record is `first`. The lines of the window (the record before `first`
+// on) that fit only one of the two readings are split where the most of
+// those fitting only the old one lie before and of the new one after; the
+// range runs from the last old one before the split to the first new one
+// after it.
+void findrange(const shiftstate& s, long long first, shiftfound& found) {
+    struct mark {
+        long long line, record;
+        bool old;
+    };
+    mark marks[recent * grouplines];
+    int n = 0;
+    long long begin = first > 0 ? first - 1 : 0;
+    for (long long rec = begin; rec < s.fed; ++rec) {
+        const recordshape& r = s.kept[rec % recent];
+        std::uint32_t was = fitting(s, r, found.from), now = fitting(s, r, found.to);
+        for (int f = 0; f < fields; ++f) {
+            std::uint32_t bit = std::uint32_t{1} << f;
+            if ((was ^ now) & bit)
+                marks[n++] = {r.line[f], rec, (was & bit) != 0};
+        }
+    }
+    int news = 0;
+    for (int i = 0; i < n; ++i)
+        news += !marks[i].old;
+    // Split before mark p: the old marks before it and the new ones from it.
+    int split = 0, best = news, olds = 0;
+    for (int p = 1; p <= n; ++p) {
+        olds += marks[p - 1].old;
+        news -= !marks[p - 1].old;
+        if (olds + news > best) {
+            best = olds + news;
+            split = p;
+        }
+    }
+    const recordshape& window = s.kept[begin % recent];
+    found.line = split > 0 ? marks[split - 1].line : window.line[0];
+    found.lastline = split < n ? marks[split].line : s.kept[(s.fed - 1) % recent].line[fields - 1];
+    found.record = split < n ? marks[split].record : s.fed - 1;
+}
+
+} // namespace
+
+recordshape& nextshape(shiftstate& s) {
+    recordshape& r = s.kept[s.fed % recent];
+    r = recordshape{};
+    r.record = s.fed;
+    return r;
+}
+
+bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
+    const recordshape& r = s.kept[s.fed % recent];
+    ++s.fed;
+    int now = misfits(s, r, s.offset);
+    if (partial) {
+        // A record cut short by the end of the text: what it has may add
+        // to a run, and nothing else is learnt from it.
+        if (s.favoured >= 0 && misfits(s, r, s.favoured) < now) {
+            s.margin += now - misfits(s, r, s.favoured);
+            ++s.run;
+        }
+        return false;
+    }
+    if (now == 0) { // the usual record: in step, nothing to weigh
+        s.run = 0;
+        s.favoured = -1;
+        if (s.offset == 0)
+            learn(s, r);
+        return false;
+    }
+    int best = -1, bestcost = now, ties = 0;
+    for (int d = 0; d < fields; ++d) {
+        if (d == s.offset)
+            continue;
+        int cost = misfits(s, r, d);
+        if (cost < bestcost) {
+            best = d;
+            bestcost = cost;
+            ties = 0;
+        } else if (cost == bestcost && best >= 0) {
+            ++ties;
+        }
+    }
+    if (best < 0 || ties > 0) {
+        s.run = 0;
+        s.favoured = -1;
+        if (s.offset == 0)
+            learn(s, r);
+        return false;
+    }
+    if (best != s.favoured) {
+        s.favoured = best;
+        s.run = 0;
+        s.margin = 0;
+    }
+    ++s.run;
+    s.margin += now - bestcost;
+    if (s.run < 2 || s.margin < needmargin)
+        return false;
+    found.from = s.offset;
+    found.to = best;
+    findrange(s, s.fed - s.run, found);
+    s.offset = best;
+    s.run = 0;
+    s.favoured = -1;
+    return true;
+}
+
+bool endshift(shiftstate& s, long long lines, shiftfound& found) {
+    int left = static_cast<int>(lines % fields);
+    if (s.run == 0 || s.margin < 2 || left == 0 || s.favoured != (fields - left) % fields)
+        return false;
+    found.from = s.offset;
+    found.to = s.favoured;
+    findrange(s, s.fed - s.run, found);
+    s.offset = s.favoured;
+    return true;
+}
+
+long long firstundecided(const shiftstate& s) {
+    // The record fed last may start a shift; one under way reaches back to
+    // the record before its first.
+    return s.fed - 1 - s.run;
+}
