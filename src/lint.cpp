@@ -120,27 +120,42 @@ void releaselines(lint& l, long long line) {
         pop(l);
 }
 
-// Counts a finding and holds it back; null when its kind is ignored. The
-// caller fills in what its message needs.
+// Counts a finding and holds it back, when it may yet be printed; null
+// when not, or when its kind is ignored. The caller fills in what its
+// message needs.
 heldfinding* report(lint& l, long long line, int field, kind k) {
     if (l.ignored[static_cast<std::size_t>(k)])
         return nullptr;
     ++l.t.found;
     ++l.t.counts[static_cast<std::size_t>(k)];
+    bool always = field == endoffile || k == kind::cutshort;
+    l.plain += !always;
     if (field >= 0 && l.record != l.lastrecord) {
         l.lastrecord = l.record;
         ++l.t.records;
     }
+    // Outside a stretch read off, the findings held all come first and
+    // are shown, unless a stretch begins before this one's record and
+    // hides this one too: past --max, none after them is shown.
+    if (!l.json && (l.quiet || (!l.shifted && l.t.shown + static_cast<long long>(l.count) >= l.max)))
+        return nullptr;
     if (!l.held)
         l.held = std::make_unique<heldfinding[]>(heldmost);
     if (l.count == heldmost)
         pop(l); // cannot happen: the findings of five records fit
     heldfinding& h = l.held[(l.first + l.count++) % heldmost];
     h.f = {line, l.record, field, k, 0, {}};
-    h.always = field == endoffile || k == kind::cutshort;
+    h.always = always;
     h.snip = 0;
     h.cut = false;
     return &h;
+}
+
+// The text without its trailing white space.
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isspace(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 // Keeps the text for the message.
@@ -159,6 +174,26 @@ int shortest(char* out, double value) {
     return static_cast<int>(std::to_chars(out, out + 32, value).ptr - out);
 }
 
+// Why a text with digits in it reads as 0 by the integer syntax (blanks
+// are spaces and tabs) or the real one (any white space).
+reason whyzero(std::string_view text, bool real) {
+    if (std::none_of(text.begin(), text.end(), isdigit))
+        return noreason;
+    std::size_t i = 0;
+    while (i < text.size() && (real ? isspace(text[i]) : text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    char c = i < text.size() ? text[i] : 'x';
+    if (c == '-' || c == '+') {
+        char d = i + 1 < text.size() ? text[i + 1] : 'x';
+        if (d == '-' || d == '+')
+            return twosigns;
+        if (isspace(d))
+            return blankaftersign;
+        return notfirst;
+    }
+    return isspace(c) ? otherspace : notfirst;
+}
+
 // The message of a held finding.
 std::size_t message(const heldfinding& h, char* out) {
     char q[maxshown * 4 * 2 + 8];
@@ -167,16 +202,19 @@ std::size_t message(const heldfinding& h, char* out) {
     x[shortest(x, h.x)] = '\0';
     y[shortest(y, h.y)] = '\0';
     int n = 0;
+    int detail = 0;
     switch (h.f.what) {
     case kind::nodigits:
     case kind::nonumber:
-        if (h.detail == noreason || (h.detail == notfirst && h.f.what == kind::nonumber))
+        // Said from the text kept, which is all but a very long line.
+        detail = whyzero({h.text, h.snip}, h.f.what == kind::nonumber);
+        if (detail == noreason || (detail == notfirst && h.f.what == kind::nonumber))
             n = std::snprintf(out, messagesize, "no %s, reads as 0: %s",
                               h.f.what == kind::nodigits ? "digits" : "number", q);
-        else if (h.detail == notfirst)
+        else if (detail == notfirst)
             n = std::snprintf(out, messagesize, "no digits where the number starts, reads as 0: %s", q);
         else
-            n = std::snprintf(out, messagesize, "reads as 0: %s (%s)", q, reasons[h.detail]);
+            n = std::snprintf(out, messagesize, "reads as 0: %s (%s)", q, reasons[detail]);
         break;
     case kind::textafter:
         if (h.f.field == realfield)
@@ -264,26 +302,25 @@ void emit(lint& l, const heldfinding& h) {
     if (l.quiet)
         return;
     bool hide = l.shifted && h.f.record >= l.stretchfirst && !h.always;
-    if (hide)
-        ++l.hidden;
     if (l.json) {
         print(l, h);
-    } else if (!hide) {
-        if (l.t.shown < l.max) {
-            ++l.t.shown;
-            print(l, h);
-        } else {
-            ++l.t.dropped;
-        }
+    } else if (!hide && l.t.shown < l.max) {
+        ++l.t.shown;
+        print(l, h);
     }
 }
 
 // Ends the stretch read out of step at the record before `record`.
+// Its findings are counted as the records begin: those of the end of the
+// text and the out-of-step findings are not among them.
 void endstretch(lint& l, long long record) {
-    if (l.shifted && !l.quiet && !l.json)
-        putcascade(*l.out, l.name, l.stretchline, l.stretchfirst, record - 1, l.stretchoff, l.hidden);
+    if (!l.shifted)
+        return;
+    long long hidden = l.plainat[record % plainkept] - l.stretchplain;
+    l.t.hidden += hidden;
+    if (!l.quiet && !l.json)
+        putcascade(*l.out, l.name, l.stretchline, l.stretchfirst, record - 1, l.stretchoff, hidden);
     l.shifted = false;
-    l.hidden = 0;
 }
 
 // A shift confirmed: the out-of-step finding comes before the findings of
@@ -309,7 +346,7 @@ void sayshift(lint& l, const shiftfound& s) {
         l.stretchfirst = s.record;
         l.stretchline = s.lastline;
         l.stretchoff = linesoff(s.to);
-        l.hidden = 0;
+        l.stretchplain = l.plainat[s.record % plainkept];
     }
 }
 
@@ -325,6 +362,7 @@ void endrecord(lint& l, bool partial = false) {
         release(l, firstundecided(l.shift));
     }
     ++l.record;
+    l.plainat[l.record % plainkept] = l.plain;
 }
 
 // The next line, with its physical line number: the line after the last
@@ -345,36 +383,43 @@ struct textline {
     bool piece = false; // a piece of a line longer than 1022 characters
 };
 
-// What any line may hold that its writer did not see.
-void checkline(lint& l, const textline& t, int field) {
+// Which of NUL and CR the n bytes at p hold: bit 0 and bit 1. Eight bytes
+// a step; the bytes past the text (always readable: a line end and the
+// block's margin follow) are made 0xff, which is neither.
+unsigned nulorcr(const char* p, std::size_t n) {
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    unsigned found = 0;
+    for (std::size_t i = 0; i < n; i += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (n - i < 8) {
+            std::uint64_t past = ~std::uint64_t{0} << (8 * (n - i)); // bytes after the text, little-endian
+            if constexpr (std::endian::native == std::endian::big)
+                past = __builtin_bswap64(past);
+            x |= past;
+        }
+        std::uint64_t cr = x ^ (ones * '\r');
+        found |= ((x - ones) & ~x & highs) != 0 ? 1u : 0u;
+        found |= ((cr - ones) & ~cr & highs) != 0 ? 2u : 0u;
+    }
+    return found;
+}
+
+// What any line may hold that its writer did not see. Returns the text the
+// number syntaxes see: the line up to its first NUL.
+std::string_view checkline(lint& l, const textline& t, int field) {
     if (t.piece && l.longline != t.line) {
         l.longline = t.line;
         report(l, t.line, field, kind::longline);
     }
-    if (std::memchr(t.text.data(), '\0', t.text.size()))
+    unsigned found = nulorcr(t.text.data(), t.text.size());
+    if (found == 0)
+        return t.text;
+    if (found & 1)
         report(l, t.line, field, kind::nul);
-    if (std::memchr(t.text.data(), '\r', t.text.size()))
+    if (found & 2)
         report(l, t.line, field, kind::lonecr);
-}
-
-// Why a text with digits in it reads as 0 by the integer syntax (blanks
-// are spaces and tabs) or the real one (any white space).
-reason whyzero(std::string_view text, bool real) {
-    if (std::none_of(text.begin(), text.end(), isdigit))
-        return noreason;
-    std::size_t i = 0;
-    while (i < text.size() && (real ? isspace(text[i]) : text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    char c = i < text.size() ? text[i] : 'x';
-    if (c == '-' || c == '+') {
-        char d = i + 1 < text.size() ? text[i + 1] : 'x';
-        if (d == '-' || d == '+')
-            return twosigns;
-        if (isspace(d))
-            return blankaftersign;
-        return notfirst;
-    }
-    return isspace(c) ? otherspace : notfirst;
+    return seen(t.text);
 }
 
 // Whether the number of an integer line lies outside -32768..32767, so that
@@ -408,27 +453,47 @@ shape shapeof(std::string_view text) {
     return r.number && after(text, r.end).empty() ? shape::number : shape::text;
 }
 
-// Checks an integer line; returns its shape.
-shape checkint(lint& l, const textline& t, int field) {
-    std::string_view text = seen(t.text);
+// The shape of a line that the integer syntax reads up to `end`, with text
+// after it: a number when the real syntax reads the whole line. Up to
+// `end` both read the same (blanks, a sign, digits), so the real syntax
+// goes on from there: a point and digits, then an exponent if complete.
+shape shapeafter(std::string_view text, std::size_t end) {
+    const char* p = text.data() + end;
+    const char* e = text.data() + text.size();
+    if (p != e && *p == '.')
+        for (++p; p != e && isdigit(*p);)
+            ++p;
+    if (p != e && (*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        q += q != e && (*q == '-' || *q == '+');
+        if (q != e && isdigit(*q)) {
+            while (q != e && isdigit(*q))
+                ++q;
+            p = q;
+        }
+    }
+    return after(text, static_cast<std::size_t>(p - text.data())).empty() ? shape::number : shape::text;
+}
+
+// Checks an integer line, its text as checkline gives it; returns its shape.
+shape checkint(lint& l, const textline& t, std::string_view text, int field) {
     intform form = readint(text);
     if (!form.digits) {
-        if (heldfinding* h = report(l, t.line, field, kind::nodigits)) {
-            keep(*h, text.substr(0, text.find_last_not_of(" \t\n\v\f\r") + 1));
-            h->detail = whyzero(text, false);
-        }
+        if (heldfinding* h = report(l, t.line, field, kind::nodigits))
+            keep(*h, trimmed(text));
         return shapeof(text);
     }
-    if (outside(text.substr(0, form.end)))
+    // Fewer than 5 characters of number (blanks and sign included) never wrap.
+    if (form.end >= 5 && outside(text.substr(0, form.end)))
         saywraps(l, t.line, field, text.substr(0, form.end), form.value);
     std::string_view rest = after(text, form.end);
     if (rest.empty())
         return shape::integer;
     if (heldfinding* h = report(l, t.line, field, kind::textafter)) {
-        keep(*h, rest.substr(0, rest.find_last_not_of(" \t\n\v\f\r") + 1));
+        keep(*h, trimmed(rest));
         h->a = form.value;
     }
-    return shapeof(text);
+    return shapeafter(text, form.end);
 }
 
 // A real number of over 21 significant digits, read in full and rounded
@@ -463,14 +528,11 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
         if (stop == text.data() + text.size())
             return integral(text) ? shape::integer : shape::number;
     }
-    checkline(l, t, realfield);
-    text = seen(text);
+    text = checkline(l, t, realfield);
     realform form = readrealform(text);
     if (!form.number) {
-        if (heldfinding* h = report(l, t.line, realfield, kind::nonumber)) {
-            keep(*h, text.substr(0, text.find_last_not_of(" \t\n\v\f\r") + 1));
-            h->detail = whyzero(text, true);
-        }
+        if (heldfinding* h = report(l, t.line, realfield, kind::nonumber))
+            keep(*h, trimmed(text));
         return shape::text;
     }
     double value = parsereal(text);
@@ -496,7 +558,7 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
     if (rest.empty())
         return shapeof(text);
     if (heldfinding* h = report(l, t.line, realfield, kind::textafter)) {
-        keep(*h, rest.substr(0, rest.find_last_not_of(" \t\n\v\f\r") + 1));
+        keep(*h, trimmed(rest));
         h->x = value;
     }
     return shape::text;
@@ -506,17 +568,18 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
 // character dropped from the name) and as its text; returns its shape.
 // Most names start with a letter, which settles the shape at once.
 shape checkname(lint& l, std::string_view line, const textline& t) {
-    checkline(l, t, namefield);
-    std::string_view name = nametext(line);
-    if (name.size() > namesize)
+    std::string_view text = checkline(l, t, namefield);
+    // Without a NUL the name is the line less its last character.
+    std::size_t name = text.size() == t.text.size() ? line.size() - 1 : nametext(line).size();
+    if (name > namesize)
         if (heldfinding* h = report(l, t.line, namefield, kind::longname))
-            h->a = static_cast<long long>(name.size());
+            h->a = static_cast<long long>(name);
     if (l.record == 0 && t.text.starts_with("\xef\xbb\xbf"))
         report(l, t.line, namefield, kind::bom);
     auto c = static_cast<unsigned char>(t.text.empty() ? '\n' : t.text[0]);
     if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
         return shape::text;
-    return shapeof(seen(t.text));
+    return shapeof(text);
 }
 
 // The text of the line the reader delivered last, and whether it was a
@@ -547,10 +610,9 @@ bool checkgroup(lint& l, textsource& src) {
         }
         textline t = delivered(l, src);
         shapes.line[field] = l.line;
-        if (field != realfield)
-            checkline(l, t, field);
         setshape(shapes, field,
-                 field == realfield ? checkreal(l, t, src.line.ends_with('\n')) : checkint(l, t, field));
+                 field == realfield ? checkreal(l, t, src.line.ends_with('\n'))
+                                    : checkint(l, t, checkline(l, t, field), field));
     }
     // Fields past the end take the last line again: they have no shape of
     // their own.
@@ -570,13 +632,15 @@ constexpr std::uint64_t lowbytes[] = {
 
 // An integer line's text from s to e, checked the fast way: 0 when it is
 // plain (blanks, a sign, at most 19 digits filling the rest), 1 when it is
-// plain but wraps, -1 for any other line, which the full check takes. The
-// usual text, a sign or a digit first and at most 8 bytes, is tested in
-// the 8 bytes that end with it (8 bytes before a line are always
-// readable): the bytes before it and a sign made '0', every byte must be
-// a digit, which (d | (word + 0x4646...)) shows with d = word - 0x3030...,
-// as in eightdigits.
-int plaininteger(const char* s, const char* e) {
+// plain but wraps, 2 when it is a number with a fraction (digits, a point,
+// digits: "12.5", text after the integer, shaped as a real), -1 for any
+// other line, which the full check takes. The usual text, a sign or a
+// digit first and at most 8 bytes, is tested in the 8 bytes that end with
+// it (8 bytes before a line are always readable): the bytes before it and
+// a sign made '0', the bytes that are no digit are those with the top bit
+// of (d | (word + 0x4646...)), d = word - 0x3030..., as in eightdigits.
+// `digits` gets the number's length, sign included, for a fraction.
+int plaininteger(const char* s, const char* e, std::size_t& digits) {
     auto n = static_cast<std::size_t>(e - s);
     bool sign = n > 0 && (*s == '-' || *s == '+');
     if (n - 1 < 8 && *s != ' ' && *s != '\t') {
@@ -587,16 +651,25 @@ int plaininteger(const char* s, const char* e) {
             x = __builtin_bswap64(x);
         std::uint64_t zeroed = lowbytes[8 - n + sign];
         x = (x & ~zeroed) | (ones * '0' & zeroed);
-        if (((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80) || n == sign)
+        std::uint64_t other = ((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80);
+        if (n == sign)
             return -1;
-        return n - sign >= 5 && outside({s, n}); // fewer digits never wrap
+        if (other == 0)
+            return n - sign >= 5 && outside({s, n}); // fewer digits never wrap
+        // One point after a digit, and only digits after it.
+        std::size_t at = static_cast<std::size_t>(std::countr_zero(other)) / 8; // in the word
+        std::size_t point = at - (8 - n);                                       // in the text
+        if (point == sign || s[point] != '.' || (other & (other - 1)) != 0)
+            return -1;
+        digits = point;
+        return 2;
     }
     while (s != e && (*s == ' ' || *s == '\t'))
         ++s;
-    const char* digits = s + (s != e && (*s == '-' || *s == '+'));
-    if (digits == e || e - digits > 19)
+    const char* first = s + (s != e && (*s == '-' || *s == '+'));
+    if (first == e || e - first > 19)
         return -1;
-    for (const char* p = digits; p != e; ++p)
+    for (const char* p = first; p != e; ++p)
         if (*p < '0' || *p > '9')
             return -1;
     return outside({s, static_cast<std::size_t>(e - s)});
@@ -633,15 +706,26 @@ std::size_t checkwhole(lint& l, textsource& src) {
             int field = std::countr_zero(other) + 1;
             std::uint32_t from = nextstart(group[field - 1]);
             textline t{{base + from, textend(group[field]) - from}, nameline + field};
-            int form = plaininteger(t.text.data(), t.text.data() + t.text.size());
-            if (form > 0)
-                saywraps(l, t.line, field, t.text, values[g * valuecount + static_cast<std::size_t>(field) - 1]);
-            if (form >= 0) {
+            std::size_t digits = 0;
+            int form = plaininteger(t.text.data(), t.text.data() + t.text.size(), digits);
+            std::int16_t value = values[g * valuecount + static_cast<std::size_t>(field) - 1];
+            if (form == 1)
+                saywraps(l, t.line, field, t.text, value);
+            if (form == 0 || form == 1) {
                 integers |= std::uint32_t{1} << (field - 1);
                 continue;
             }
-            checkline(l, t, field);
-            setshape(shapes, field, checkint(l, t, field));
+            if (form == 2) {
+                if (digits >= 5 && outside(t.text.substr(0, digits)))
+                    saywraps(l, t.line, field, t.text.substr(0, digits), value);
+                if (heldfinding* h = report(l, t.line, field, kind::textafter)) {
+                    keep(*h, t.text.substr(digits));
+                    h->a = value;
+                }
+                setshape(shapes, field, shape::number);
+                continue;
+            }
+            setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
         }
         shapes.integer |= integers << 1;
         std::uint32_t realstart = nextstart(group[grouplines - 2]);

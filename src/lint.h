@@ -33,7 +33,8 @@ struct heldfinding {
     char text[snippetsize];
 };
 
-inline constexpr std::size_t heldmost = 1024; // more than the findings of five records can be
+inline constexpr std::size_t heldmost = 1024;
+inline constexpr long long plainkept = 8; // records whose first findings are kept count of // more than the findings of five records can be
 
 struct lint {
     const char* name = "";   // the file, as findings name it
@@ -57,7 +58,9 @@ struct lint {
     bool shifted = false;    // a stretch read out of step is under way
     long long stretchfirst = 0, stretchline = 0; // its first record and line
     int stretchoff = 0;      // lines it is read off
-    long long hidden = 0;    // findings in it not shown
+    long long stretchplain = 0; // the findings before it
+    long long plain = 0;     // findings of the records (not of the end, not out of step)
+    long long plainat[8] = {}; // as each of the last records began
 
     std::unique_ptr<heldfinding[]> held; // a ring of the findings not yet printed
     std::size_t first = 0, count = 0;

@@ -151,7 +151,7 @@ void putsummary(output& out, const char* file, const tally& t) {
         }
     }
     append(text, n, ")");
-    if (t.max > 0 && t.dropped > 0)
+    if (t.max > 0 && t.found - t.counts[static_cast<std::size_t>(kind::outofstep)] - t.hidden > t.shown)
         append(text, n, "; the first %lld shown", t.shown);
     append(text, n, "\n");
     put(out, {text, std::min(static_cast<std::size_t>(n), longest - 1)});

@@ -69,7 +69,7 @@ struct tally {
     long long records = 0;  // records with at least one
     long long counts[kinds] = {};
     long long shown = 0;    // of them printed in full
-    long long dropped = 0;  // not printed, for --max
+    long long hidden = 0;   // not printed, in stretches read out of step
     long long max = 0;      // the most to print in full
 };
 

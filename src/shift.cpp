@@ -1,12 +1,19 @@
 #include "shift.h"
 
-#include <bit>
 
 namespace {
 
 constexpr int fields = static_cast<int>(grouplines);
 constexpr std::uint32_t allfields = (std::uint32_t{1} << fields) - 1;
 constexpr int needmargin = 3;
+
+// The bits set in x, without the library's call where the processor's
+// instruction is not assumed.
+int bits(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555);
+    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
+    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
+}
 
 // The fields of the record that have one of the shapes.
 std::uint32_t maskof(const recordshape& r, std::uint8_t shapes) {
@@ -28,7 +35,7 @@ std::uint32_t fitting(const shiftstate& s, const recordshape& r, int d) {
 }
 
 int misfits(const shiftstate& s, const recordshape& r, int d) {
-    return fields - std::popcount(fitting(s, r, d));
+    return fields - bits(fitting(s, r, d));
 }
 
 // The commonest shape (`usual` on a tie with it) and any other that at least
@@ -46,15 +53,16 @@ std::uint8_t plausible(const long long counts[3], shape usual) {
     return shapes;
 }
 
-// Names and reals of records read in step teach what names and reals look
-// like in this source.
+// Names and reals of records that favour no other reading teach what
+// names and reals look like in this source: where the current reading puts
+// them.
 void learn(shiftstate& s, const recordshape& r) {
     auto of = [&](int field) {
         std::uint32_t bit = std::uint32_t{1} << field;
         return r.integer & bit ? 0 : r.number & bit ? 1 : 2;
     };
-    ++s.names[of(0)];
-    ++s.reals[of(fields - 1)];
+    ++s.names[of(fieldfor(0, s.offset))];
+    ++s.reals[of(fieldfor(fields - 1, s.offset))];
     s.nameshapes = plausible(s.names, shape::text);
     s.realshapes = plausible(s.reals, shape::number);
 }
@@ -101,11 +109,20 @@ void findrange(const shiftstate& s, long long first, shiftfound& found) {
     found.record = split < n ? marks[split].record : s.fed - 1;
 }
 
+// A record that favours no other reading: any run ends, and one read in
+// step teaches the shapes of names and reals.
+bool settled(shiftstate& s, const recordshape& r) {
+    s.run = 0;
+    s.favoured = -1;
+    learn(s, r);
+    return false;
+}
+
 } // namespace
 
 recordshape& nextshape(shiftstate& s) {
     recordshape& r = s.kept[s.fed % recent];
-    r = recordshape{};
+    r.integer = r.number = r.text = 0; // every line gets its number
     r.record = s.fed;
     return r;
 }
@@ -113,7 +130,16 @@ recordshape& nextshape(shiftstate& s) {
 bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     const recordshape& r = s.kept[s.fed % recent];
     ++s.fed;
-    int now = misfits(s, r, s.offset);
+    std::uint32_t fits = fitting(s, r, s.offset);
+    if (fits == allfields && !partial) // the usual record: in step, nothing to weigh
+        return settled(s, r);
+    int now = fields - bits(fits);
+    // No reading fits more lines than the record has integers and two
+    // others: a record of many other lines (text in every value, say) is
+    // settled at once.
+    int most = bits(r.integer) + 2;
+    if (!partial && fields - most >= now)
+        return settled(s, r);
     if (partial) {
         // A record cut short by the end of the text: what it has may add
         // to a run, and nothing else is learnt from it.
@@ -121,13 +147,6 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
             s.margin += now - misfits(s, r, s.favoured);
             ++s.run;
         }
-        return false;
-    }
-    if (now == 0) { // the usual record: in step, nothing to weigh
-        s.run = 0;
-        s.favoured = -1;
-        if (s.offset == 0)
-            learn(s, r);
         return false;
     }
     int best = -1, bestcost = now, ties = 0;
@@ -143,13 +162,8 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
             ++ties;
         }
     }
-    if (best < 0 || ties > 0) {
-        s.run = 0;
-        s.favoured = -1;
-        if (s.offset == 0)
-            learn(s, r);
-        return false;
-    }
+    if (best < 0 || ties > 0)
+        return settled(s, r);
     if (best != s.favoured) {
         s.favoured = best;
         s.run = 0;

@@ -15,7 +15,8 @@
 // Contract:
 // - A line fits a reading when its shape is one that the field it stands
 //   for may have: a plain integer for a value; for a name or a real, the
-//   commonest shape of the names or reals read in step so far, or any
+//   commonest shape of the names or reals so far (where the current
+//   reading puts them, in records that favour no other), or any
 //   other shape that at least two, and one in 32, of them have.
 // - Each record is judged by how many of its lines misfit each reading
 //   d = 0..19; a reading is favoured when it misfits strictly fewer lines
