@@ -95,6 +95,35 @@ def generate(build, directory, records, variant):
     return os.path.getsize(os.path.join(directory, "vzdata.txt"))
 
 
+# vzlint's rows: the generated source, the same with its line 26 deleted
+# (every later record read one line off) and with ".5" after every integer
+# line (each a finding), beside vzconv on each.
+def vzlintsources(lf, work):
+    """The shifted and every-line-a-finding variants of lf's source: {name: dir}."""
+    with open(os.path.join(lf, "vzdata.txt"), "rb") as f:
+        lines = f.read().split(b"\n")
+    dirs = {}
+    for name, text in (("shifted", lines[:25] + lines[26:]),
+                       ("text after ints",
+                        [line + b".5" if 1 <= i % 20 <= 18 and line else line for i, line in enumerate(lines)])):
+        d = os.path.join(work, name.replace(" ", "-"))
+        os.makedirs(d)
+        with open(os.path.join(d, "vzdata.txt"), "wb") as f:
+            f.write(b"\n".join(text))
+        dirs[name] = d
+    return dirs
+
+
+def vzlintrows(build, vzconv, lf, work, console):
+    """The commands of vzlint's rows and of vzconv on the same sources."""
+    vzlint = os.path.join(build, "vzlint")
+    rows = {"vzlint, clean": ([vzlint], lf, {"stdout_path": console, "keep": True, "ok": (0, 1)})}
+    for name, d in vzlintsources(lf, work).items():
+        rows[f"vzconv, {name}"] = ([vzconv], d, {"stdout_path": console})
+        rows[f"vzlint, {name}"] = ([vzlint], d, {"stdout_path": console, "keep": True, "ok": (0, 1)})
+    return rows
+
+
 def instructions(program, directory, records):
     """Instructions per record of a whole run, start-up included (callgrind)."""
     if not shutil.which("valgrind"):
@@ -188,8 +217,7 @@ def main():
             "vzdump (back to text)": ([os.path.join(build, "vzdump")], dumpdir,
                                       {"stdout_path": console, "keep": True}),
             # The generated source has values that wrap: vzlint finds them (status 1).
-            "vzlint (check only)": ([os.path.join(build, "vzlint")], lf,
-                                    {"stdout_path": console, "keep": True, "ok": (0, 1)}),
+            **vzlintrows(build, vzconv, lf, work, console),
         }, args.runs)
         term = medians({
             "vzconv on a terminal": ([vzconv], lf, {"tty": True}),
@@ -234,7 +262,9 @@ def main():
     print(f"stdio baseline / vzconv:     {med['stdio baseline'] / med['vzconv']:.2f}")
     print(f"CR LF / LF:                  {med['vzconv, CR LF'] / med['vzconv']:.2f}")
     print(f"vzdump / vzconv:             {med['vzdump (back to text)'] / med['vzconv']:.2f}")
-    print(f"vzlint / vzconv:             {med['vzlint (check only)'] / med['vzconv']:.2f}")
+    for name in ("shifted", "text after ints"):
+        print(f"vzlint / vzconv, {name + ':':<17}{med['vzlint, ' + name] / med['vzconv, ' + name]:.2f}")
+    print(f"vzlint / vzconv, {'clean:':<17}{med['vzlint, clean'] / med['vzconv']:.2f}")
     print(f"terminal / counter only:     {term['vzconv on a terminal'] / term['counter messages only']:.2f}")
     print(f"4x records / 1x:             {bigmed['vzconv, 4x'] / med['vzconv']:.2f}")
     print(f"peak RSS: {rss:.1f} MiB at {n} records, {bigrss:.1f} MiB at {4 * n}")
