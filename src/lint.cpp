@@ -123,7 +123,11 @@ void releaselines(lint& l, long long line) {
 // Counts a finding and holds it back, when it may yet be printed; null
 // when not, or when its kind is ignored. The caller fills in what its
 // message needs.
-heldfinding* report(lint& l, long long line, int field, kind k) {
+heldfinding* hold(lint& l, long long line, int field, kind k, bool always);
+
+// The counting is inline, as findings come by the million in some sources;
+// holding one back is not.
+inline heldfinding* report(lint& l, long long line, int field, kind k) {
     if (l.ignored[static_cast<std::size_t>(k)])
         return nullptr;
     ++l.t.found;
@@ -139,6 +143,10 @@ heldfinding* report(lint& l, long long line, int field, kind k) {
     // hides this one too: past --max, none after them is shown.
     if (!l.json && (l.quiet || (!l.shifted && l.t.shown + static_cast<long long>(l.count) >= l.max)))
         return nullptr;
+    return hold(l, line, field, k, always);
+}
+
+heldfinding* hold(lint& l, long long line, int field, kind k, bool always) {
     if (!l.held)
         l.held = std::make_unique<heldfinding[]>(heldmost);
     if (l.count == heldmost)
@@ -422,24 +430,37 @@ std::string_view checkline(lint& l, const textline& t, int field) {
     return seen(t.text);
 }
 
-// Whether the number of an integer line lies outside -32768..32767, so that
-// it wraps: leading zeros count for nothing.
-bool outside(std::string_view text) {
-    std::size_t i = text.find_first_not_of(" \t");
-    bool negative = text[i] == '-';
-    i += text[i] == '-' || text[i] == '+';
-    while (i < text.size() && text[i] == '0')
+// How many blanks (spaces and tabs) the text starts with.
+std::size_t blanks(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
         ++i;
-    std::size_t j = i;
+    return i;
+}
+
+// Whether the number of an integer line, given as its text up to the end
+// of its digits, lies outside -32768..32767, so that it wraps: leading
+// zeros count for nothing.
+bool outside(std::string_view number) {
+    const char* p = number.data();
+    const char* e = p + number.size();
+    while (p != e && (*p == ' ' || *p == '\t'))
+        ++p;
+    bool negative = p != e && *p == '-';
+    p += p != e && (*p == '-' || *p == '+');
+    while (p != e && *p == '0')
+        ++p;
+    if (e - p != 5)
+        return e - p > 5;
     unsigned value = 0;
-    for (; j < text.size() && isdigit(text[j]) && j - i < 6; ++j)
-        value = value * 10 + static_cast<unsigned>(text[j] - '0');
-    return (j < text.size() && isdigit(text[j])) || value > (negative ? 32768u : 32767u);
+    for (; p != e; ++p)
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    return value > (negative ? 32768u : 32767u);
 }
 
 void saywraps(lint& l, long long line, int field, std::string_view number, std::int16_t value) {
     if (heldfinding* h = report(l, line, field, kind::wraps)) {
-        keep(*h, number.substr(number.find_first_not_of(" \t")));
+        keep(*h, number.substr(blanks(number)));
         h->a = value;
     }
 }
@@ -632,18 +653,26 @@ constexpr std::uint64_t lowbytes[] = {
 
 // An integer line's text from s to e, checked the fast way: 0 when it is
 // plain (blanks, a sign, at most 19 digits filling the rest), 1 when it is
-// plain but wraps, 2 when it is a number with a fraction (digits, a point,
-// digits: "12.5", text after the integer, shaped as a real), -1 for any
-// other line, which the full check takes. The usual text, a sign or a
-// digit first and at most 8 bytes, is tested in the 8 bytes that end with
-// it (8 bytes before a line are always readable): the bytes before it and
-// a sign made '0', the bytes that are no digit are those with the top bit
-// of (d | (word + 0x4646...)), d = word - 0x3030..., as in eightdigits.
-// `digits` gets the number's length, sign included, for a fraction.
+// plain but wraps, 2 when it is a number with a fraction (blanks, a sign,
+// digits, a point, digits: "12.5", text after the integer, shaped as a
+// real), -1 for any other line, which the full check takes. `digits` gets
+// the length of the integer's text, for a fraction.
+//
+// The usual text after the blanks, at most 8 bytes, is tested in the 8
+// bytes that end with it (8 bytes before a line are always readable): the
+// bytes before it and a sign made '0', the bytes that are no digit are
+// those with the top bit of (d | (word + 0x4646...)), d = word - 0x3030...,
+// as in eightdigits; the lowest of them is exact.
 int plaininteger(const char* s, const char* e, std::size_t& digits) {
+    const char* start = s;
+    while (s != e && (*s == ' ' || *s == '\t'))
+        ++s;
     auto n = static_cast<std::size_t>(e - s);
     bool sign = n > 0 && (*s == '-' || *s == '+');
-    if (n - 1 < 8 && *s != ' ' && *s != '\t') {
+    if (n == sign)
+        return -1;
+    const char* point = nullptr;
+    if (n <= 8) {
         constexpr std::uint64_t ones = 0x0101010101010101;
         std::uint64_t x;
         std::memcpy(&x, e - 8, 8);
@@ -652,27 +681,29 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
         std::uint64_t zeroed = lowbytes[8 - n + sign];
         x = (x & ~zeroed) | (ones * '0' & zeroed);
         std::uint64_t other = ((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80);
-        if (n == sign)
-            return -1;
         if (other == 0)
             return n - sign >= 5 && outside({s, n}); // fewer digits never wrap
-        // One point after a digit, and only digits after it.
-        std::size_t at = static_cast<std::size_t>(std::countr_zero(other)) / 8; // in the word
-        std::size_t point = at - (8 - n);                                       // in the text
-        if (point == sign || s[point] != '.' || (other & (other - 1)) != 0)
+        // One point after a digit, and only digits after it: then the
+        // point is the only byte that is no digit, and the lowest is exact.
+        if ((other & (other - 1)) != 0)
             return -1;
-        digits = point;
-        return 2;
+        point = s + static_cast<std::size_t>(std::countr_zero(other)) / 8 - (8 - n);
+    } else {
+        const char* p = s + sign;
+        while (p != e && isdigit(*p))
+            ++p;
+        if (p == e)
+            return e - (s + sign) <= 19 ? outside({s, n}) : -1;
+        point = p;
+        for (++p; p != e && isdigit(*p);)
+            ++p;
+        if (p != e)
+            return -1;
     }
-    while (s != e && (*s == ' ' || *s == '\t'))
-        ++s;
-    const char* first = s + (s != e && (*s == '-' || *s == '+'));
-    if (first == e || e - first > 19)
+    if (point == s + sign || *point != '.')
         return -1;
-    for (const char* p = first; p != e; ++p)
-        if (*p < '0' || *p > '9')
-            return -1;
-    return outside({s, static_cast<std::size_t>(e - s)});
+    digits = static_cast<std::size_t>(point - start);
+    return 2;
 }
 
 constexpr std::size_t window = 64; // groups scanned at a time
@@ -695,8 +726,8 @@ std::size_t checkwhole(lint& l, textsource& src) {
         const std::uint32_t* group = ends + g * grouplines;
         long long nameline = l.nextline;
         recordshape& shapes = nextshape(l.shift);
-        for (std::size_t f = 0; f < grouplines; ++f)
-            shapes.line[f] = nameline + static_cast<long long>(f);
+        shapes.line[0] = nameline;
+        shapes.consecutive = true;
         std::uint32_t textend0 = textend(group[0]);
         textline name{{base + start, textend0 - start}, nameline};
         setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));

@@ -22,14 +22,28 @@ std::uint32_t maskof(const recordshape& r, std::uint8_t shapes) {
 
 // The field of a record read at offset d that holds what its writer meant
 // for field w.
-int fieldfor(int w, int d) {
+constexpr int fieldfor(int w, int d) {
     return (w - d + fields) % fields;
 }
 
+struct places {
+    std::uint32_t name[fields], real[fields];
+};
+
+// Where each reading puts the name and the real, as a bit each.
+constexpr places where = [] {
+    places p{};
+    for (int d = 0; d < fields; ++d) {
+        p.name[d] = std::uint32_t{1} << fieldfor(0, d);
+        p.real[d] = std::uint32_t{1} << fieldfor(fields - 1, d);
+    }
+    return p;
+}();
+
 // The fields of the record that fit reading d.
 std::uint32_t fitting(const shiftstate& s, const recordshape& r, int d) {
-    std::uint32_t name = std::uint32_t{1} << fieldfor(0, d);
-    std::uint32_t real = std::uint32_t{1} << fieldfor(fields - 1, d);
+    std::uint32_t name = where.name[d];
+    std::uint32_t real = where.real[d];
     std::uint32_t values = allfields & ~(name | real);
     return (values & r.integer) | (name & maskof(r, s.nameshapes)) | (real & maskof(r, s.realshapes));
 }
@@ -63,8 +77,13 @@ void learn(shiftstate& s, const recordshape& r) {
     };
     ++s.names[of(fieldfor(0, s.offset))];
     ++s.reals[of(fieldfor(fields - 1, s.offset))];
-    s.nameshapes = plausible(s.names, shape::text);
-    s.realshapes = plausible(s.reals, shape::number);
+    // Taken again at every record at first, then every 64th: a shape of one
+    // in 32 is still seen in time.
+    long long total = s.names[0] + s.names[1] + s.names[2];
+    if (total < 64 || total % 64 == 0) {
+        s.nameshapes = plausible(s.names, shape::text);
+        s.realshapes = plausible(s.reals, shape::number);
+    }
 }
 
 // The range of a shift from reading `from` to `to` whose first favouring
@@ -87,7 +106,7 @@ void findrange(const shiftstate& s, long long first, shiftfound& found) {
         for (int f = 0; f < fields; ++f) {
             std::uint32_t bit = std::uint32_t{1} << f;
             if ((was ^ now) & bit)
-                marks[n++] = {r.line[f], rec, (was & bit) != 0};
+                marks[n++] = {lineof(r, f), rec, (was & bit) != 0};
         }
     }
     int news = 0;
@@ -104,8 +123,8 @@ void findrange(const shiftstate& s, long long first, shiftfound& found) {
         }
     }
     const recordshape& window = s.kept[begin % recent];
-    found.line = split > 0 ? marks[split - 1].line : window.line[0];
-    found.lastline = split < n ? marks[split].line : s.kept[(s.fed - 1) % recent].line[fields - 1];
+    found.line = split > 0 ? marks[split - 1].line : lineof(window, 0);
+    found.lastline = split < n ? marks[split].line : lineof(s.kept[(s.fed - 1) % recent], fields - 1);
     found.record = split < n ? marks[split].record : s.fed - 1;
 }
 
@@ -123,6 +142,7 @@ bool settled(shiftstate& s, const recordshape& r) {
 recordshape& nextshape(shiftstate& s) {
     recordshape& r = s.kept[s.fed % recent];
     r.integer = r.number = r.text = 0; // every line gets its number
+    r.consecutive = false;
     r.record = s.fed;
     return r;
 }

@@ -47,7 +47,12 @@ struct recordshape {
     std::uint32_t integer = 0, number = 0, text = 0;
     long long record = 0;
     long long line[grouplines] = {}; // the line each field was read from
+    bool consecutive = false; // or only line[0], the fields' lines following it
 };
+
+inline long long lineof(const recordshape& r, int field) {
+    return r.consecutive ? r.line[0] + field : r.line[field];
+}
 
 inline void setshape(recordshape& r, int field, shape s) {
     std::uint32_t bit = std::uint32_t{1} << field;
