@@ -48,24 +48,12 @@ std::string_view after(std::string_view text, std::size_t end) {
     return blank ? std::string_view{} : rest;
 }
 
-// The length of the UTF-8 sequence at p (of the n bytes there), 0 when it
-// is none or a control character.
+// The length of the printable UTF-8 character at p (of the n bytes
+// there), 0 when it is none or a control character (C0, DEL, C1).
 std::size_t printable(const unsigned char* p, std::size_t n) {
-    unsigned char c = p[0];
-    if (c < 0x80)
-        return c >= 0x20 && c != 0x7f ? 1 : 0;
-    std::size_t len = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    if (len == 0 || len > n)
-        return 0;
-    for (std::size_t i = 1; i < len; ++i)
-        if ((p[i] & 0xc0) != 0x80)
-            return 0;
-    if ((c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] > 0x9f) || (c == 0xf0 && p[1] < 0x90) ||
-        (c == 0xf4 && p[1] > 0x8f))
-        return 0;
-    if (c == 0xc2 && p[1] < 0xa0) // C1 controls
-        return 0;
-    return len;
+    if (p[0] < 0x80)
+        return p[0] >= 0x20 && p[0] != 0x7f ? 1 : 0;
+    return p[0] == 0xc2 && n > 1 && p[1] < 0xa0 ? 0 : utf8length(p, n);
 }
 
 // Text quoted for a finding: valid UTF-8 as it stands, control bytes,

@@ -22,22 +22,6 @@ int where(char* out, std::size_t size, const finding& f) {
     return std::snprintf(out, size, "record %lld, value %d", f.record, f.field);
 }
 
-// The length of the UTF-8 sequence at p (at most n bytes), or 0 when it is
-// not one: no overlong forms, no surrogates, nothing past U+10FFFF.
-std::size_t utf8length(const unsigned char* p, std::size_t n) {
-    unsigned char c = p[0];
-    std::size_t len = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
-    if (len == 0 || len > n)
-        return 0;
-    for (std::size_t i = 1; i < len; ++i)
-        if ((p[i] & 0xc0) != 0x80)
-            return 0;
-    if ((c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] > 0x9f) || (c == 0xf0 && p[1] < 0x90) ||
-        (c == 0xf4 && p[1] > 0x8f))
-        return 0;
-    return len;
-}
-
 // A JSON string: the quote, the backslash and control bytes escaped, valid
 // UTF-8 as it stands, any other byte as the character of that code (so the
 // output stays valid JSON).
@@ -62,6 +46,20 @@ char* jsonstring(char* out, const char* end, std::string_view text) {
 }
 
 } // namespace
+
+std::size_t utf8length(const unsigned char* p, std::size_t n) {
+    unsigned char c = p[0];
+    std::size_t len = c < 0x80 ? 1 : c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+    if (len == 0 || len > n)
+        return 0;
+    for (std::size_t i = 1; i < len; ++i)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    if ((c == 0xe0 && p[1] < 0xa0) || (c == 0xed && p[1] > 0x9f) || (c == 0xf0 && p[1] < 0x90) ||
+        (c == 0xf4 && p[1] > 0x8f))
+        return 0;
+    return len;
+}
 
 bool kindnamed(std::string_view name, kind& k) {
     for (std::size_t i = 0; i < kinds; ++i) {

@@ -36,6 +36,10 @@ inline constexpr const char* kindnames[kinds] = {
     "cut-short", "eof-mark",   "long-name", "bom",       "empty",
 };
 
+// The length of the UTF-8 sequence at p (of the n bytes there), or 0 when
+// it is none: no overlong forms, no surrogates, nothing past U+10FFFF.
+std::size_t utf8length(const unsigned char* p, std::size_t n);
+
 // The kind of that name; false for none.
 bool kindnamed(std::string_view name, kind& k);
 
