@@ -531,6 +531,19 @@ bool integral(std::string_view text) {
 // hide a CR: it is read the fast way.
 shape checkreal(lint& l, const textline& t, bool lineend) {
     std::string_view text = t.text;
+    // A line that starts with a letter (other than those of inf and nan),
+    // or with any other byte that cannot begin a number, holds none: a name
+    // where the real belongs, say.
+    if (!text.empty()) {
+        char c = text[0];
+        if (!isspace(c) && c != '+' && c != '-' && c != '.' && !isdigit(c) && (c | 0x20) != 'i' &&
+            (c | 0x20) != 'n') {
+            text = checkline(l, t, realfield);
+            if (heldfinding* h = report(l, t.line, realfield, kind::nonumber))
+                keep(*h, trimmed(text));
+            return shape::text;
+        }
+    }
     if (lineend && !text.empty() && !isspace(text[0])) {
         const char* stop = nullptr;
         parserealpadded(text, &stop);
@@ -571,68 +584,6 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
         h->x = value;
     }
     return shape::text;
-}
-
-// Checks a name line, given as the reader delivers it (`line`, its last
-// character dropped from the name) and as its text; returns its shape.
-// Most names start with a letter, which settles the shape at once.
-shape checkname(lint& l, std::string_view line, const textline& t) {
-    std::string_view text = checkline(l, t, namefield);
-    // Without a NUL the name is the line less its last character.
-    std::size_t name = text.size() == t.text.size() ? line.size() - 1 : nametext(line).size();
-    if (name > namesize)
-        if (heldfinding* h = report(l, t.line, namefield, kind::longname))
-            h->a = static_cast<long long>(name);
-    if (l.record == 0 && t.text.starts_with("\xef\xbb\xbf"))
-        report(l, t.line, namefield, kind::bom);
-    auto c = static_cast<unsigned char>(t.text.empty() ? '\n' : t.text[0]);
-    if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
-        return shape::text;
-    return shapeof(text);
-}
-
-// The text of the line the reader delivered last, and whether it was a
-// piece of a longer line (1023 characters without LF, with more to come:
-// a last line of exactly 1023 characters is read whole).
-textline delivered(const lint& l, const textsource& src) {
-    bool lineend = src.line.ends_with('\n');
-    bool piece = !lineend && src.line.size() == linelimit && !(src.drained && src.pos == src.end);
-    return {src.line.substr(0, src.line.size() - lineend), l.line, piece};
-}
-
-// One record group whose name line has been read, as the conversion reads
-// it: eighteen integer lines and a real line, whatever the end of the text.
-// True when the end of the text cut it short.
-bool checkgroup(lint& l, textsource& src) {
-    recordshape& shapes = nextshape(l.shift);
-    textline name = delivered(l, src);
-    shapes.line[0] = l.line;
-    int missing = 0;
-    setshape(shapes, namefield, checkname(l, src.line, name));
-    for (int field = 1; field <= realfield; ++field) {
-        if (!next(l, src)) {
-            if (src.failed)
-                return false;
-            ++missing;
-            shapes.line[field] = l.line;
-            continue;
-        }
-        textline t = delivered(l, src);
-        shapes.line[field] = l.line;
-        setshape(shapes, field,
-                 field == realfield ? checkreal(l, t, src.line.ends_with('\n'))
-                                    : checkint(l, t, checkline(l, t, field), field));
-    }
-    // Fields past the end take the last line again: they have no shape of
-    // their own.
-    if (missing > 0) {
-        if (heldfinding* h = report(l, l.line, realfield - missing + 1, kind::cutshort)) {
-            h->detail = missing;
-            h->a = l.lines;
-            h->b = l.record;
-        }
-    }
-    return missing > 0;
 }
 
 // The low j bytes of a word set, for j = 0 to 8.
@@ -692,6 +643,70 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
         return -1;
     digits = static_cast<std::size_t>(point - start);
     return 2;
+}
+
+// Checks a name line, given as the reader delivers it (`line`, its last
+// character dropped from the name) and as its text; returns its shape.
+// Most names start with a letter, which settles the shape at once.
+shape checkname(lint& l, std::string_view line, const textline& t) {
+    std::string_view text = checkline(l, t, namefield);
+    // Without a NUL the name is the line less its last character.
+    std::size_t name = text.size() == t.text.size() ? line.size() - 1 : nametext(line).size();
+    if (name > namesize)
+        if (heldfinding* h = report(l, t.line, namefield, kind::longname))
+            h->a = static_cast<long long>(name);
+    if (l.record == 0 && t.text.starts_with("\xef\xbb\xbf"))
+        report(l, t.line, namefield, kind::bom);
+    auto c = static_cast<unsigned char>(t.text.empty() ? '\n' : t.text[0]);
+    if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
+        return shape::text;
+    std::size_t digits;
+    int form = plaininteger(text.data(), text.data() + text.size(), digits);
+    return form == 0 || form == 1 ? shape::integer : form == 2 ? shape::number : shapeof(text);
+}
+
+// The text of the line the reader delivered last, and whether it was a
+// piece of a longer line (1023 characters without LF, with more to come:
+// a last line of exactly 1023 characters is read whole).
+textline delivered(const lint& l, const textsource& src) {
+    bool lineend = src.line.ends_with('\n');
+    bool piece = !lineend && src.line.size() == linelimit && !(src.drained && src.pos == src.end);
+    return {src.line.substr(0, src.line.size() - lineend), l.line, piece};
+}
+
+// One record group whose name line has been read, as the conversion reads
+// it: eighteen integer lines and a real line, whatever the end of the text.
+// True when the end of the text cut it short.
+bool checkgroup(lint& l, textsource& src) {
+    recordshape& shapes = nextshape(l.shift);
+    textline name = delivered(l, src);
+    shapes.line[0] = l.line;
+    int missing = 0;
+    setshape(shapes, namefield, checkname(l, src.line, name));
+    for (int field = 1; field <= realfield; ++field) {
+        if (!next(l, src)) {
+            if (src.failed)
+                return false;
+            ++missing;
+            shapes.line[field] = l.line;
+            continue;
+        }
+        textline t = delivered(l, src);
+        shapes.line[field] = l.line;
+        setshape(shapes, field,
+                 field == realfield ? checkreal(l, t, src.line.ends_with('\n'))
+                                    : checkint(l, t, checkline(l, t, field), field));
+    }
+    // Fields past the end take the last line again: they have no shape of
+    // their own.
+    if (missing > 0) {
+        if (heldfinding* h = report(l, l.line, realfield - missing + 1, kind::cutshort)) {
+            h->detail = missing;
+            h->a = l.lines;
+            h->b = l.record;
+        }
+    }
+    return missing > 0;
 }
 
 constexpr std::size_t window = 64; // groups scanned at a time

@@ -71,12 +71,9 @@ std::uint8_t plausible(const long long counts[3], shape usual) {
 // names and reals look like in this source: where the current reading puts
 // them.
 void learn(shiftstate& s, const recordshape& r) {
-    auto of = [&](int field) {
-        std::uint32_t bit = std::uint32_t{1} << field;
-        return r.integer & bit ? 0 : r.number & bit ? 1 : 2;
-    };
-    ++s.names[of(fieldfor(0, s.offset))];
-    ++s.reals[of(fieldfor(fields - 1, s.offset))];
+    auto of = [&](std::uint32_t bit) { return r.integer & bit ? 0 : r.number & bit ? 1 : 2; };
+    ++s.names[of(where.name[s.offset])];
+    ++s.reals[of(where.real[s.offset])];
     // Taken again at every record at first, then every 64th: a shape of one
     // in 32 is still seen in time.
     long long total = s.names[0] + s.names[1] + s.names[2];
