@@ -395,8 +395,9 @@ unsigned nulorcr(const char* p, std::size_t n) {
             x |= past;
         }
         std::uint64_t cr = x ^ (ones * '\r');
-        found |= ((x - ones) & ~x & highs) != 0 ? 1u : 0u;
-        found |= ((cr - ones) & ~cr & highs) != 0 ? 2u : 0u;
+        std::uint64_t nul = (x - ones) & ~x & highs, lone = (cr - ones) & ~cr & highs;
+        if ((nul | lone) != 0)
+            found |= (nul != 0 ? 1u : 0u) | (lone != 0 ? 2u : 0u);
     }
     return found;
 }
@@ -593,9 +594,10 @@ constexpr std::uint64_t lowbytes[] = {
 // An integer line's text from s to e, checked the fast way: 0 when it is
 // plain (blanks, a sign, at most 19 digits filling the rest), 1 when it is
 // plain but wraps, 2 when it is a number with a fraction (blanks, a sign,
-// digits, a point, digits: "12.5", text after the integer, shaped as a
-// real), -1 for any other line, which the full check takes. `digits` gets
-// the length of the integer's text, for a fraction.
+// digits, a point, digits: "12.5"; over 8 bytes an exponent too: text
+// after the integer, shaped as a real), -1 for any other line, which the
+// full check takes. `digits` gets the length of the integer's text, for a
+// fraction.
 //
 // The usual text after the blanks, at most 8 bytes, is tested in the 8
 // bytes that end with it (8 bytes before a line are always readable): the
@@ -627,19 +629,34 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
         if ((other & (other - 1)) != 0)
             return -1;
         point = s + static_cast<std::size_t>(std::countr_zero(other)) / 8 - (8 - n);
-    } else {
-        const char* p = s + sign;
-        while (p != e && isdigit(*p))
-            ++p;
-        if (p == e)
-            return e - (s + sign) <= 19 ? outside({s, n}) : -1;
-        point = p;
+        if (point == s + sign || *point != '.')
+            return -1;
+        digits = static_cast<std::size_t>(point - start);
+        return 2;
+    }
+    // Longer: digits, then perhaps a point and digits, then perhaps a
+    // complete exponent, up to the end (as the real syntax reads it).
+    const char* p = s + sign;
+    while (p != e && isdigit(*p))
+        ++p;
+    if (p == e)
+        return e - (s + sign) <= 19 ? outside({s, n}) : -1;
+    if (p == s + sign)
+        return -1;
+    point = p;
+    if (*p == '.')
         for (++p; p != e && isdigit(*p);)
             ++p;
-        if (p != e)
-            return -1;
+    if (p != e && (*p | 0x20) == 'e') {
+        const char* q = p + 1;
+        q += q != e && (*q == '-' || *q == '+');
+        if (q != e && isdigit(*q)) {
+            while (q != e && isdigit(*q))
+                ++q;
+            p = q;
+        }
     }
-    if (point == s + sign || *point != '.')
+    if (p != e || p == point)
         return -1;
     digits = static_cast<std::size_t>(point - start);
     return 2;
