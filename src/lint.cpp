@@ -463,13 +463,9 @@ shape shapeof(std::string_view text) {
     return r.number && after(text, r.end).empty() ? shape::number : shape::text;
 }
 
-// The shape of a line that the integer syntax reads up to `end`, with text
-// after it: a number when the real syntax reads the whole line. Up to
-// `end` both read the same (blanks, a sign, digits), so the real syntax
-// goes on from there: a point and digits, then an exponent if complete.
-shape shapeafter(std::string_view text, std::size_t end) {
-    const char* p = text.data() + end;
-    const char* e = text.data() + text.size();
+// Where the real syntax ends a number whose digits before the point end at
+// p: past a point and its digits, then past an exponent if complete.
+const char* fractionend(const char* p, const char* e) {
     if (p != e && *p == '.')
         for (++p; p != e && isdigit(*p);)
             ++p;
@@ -482,6 +478,15 @@ shape shapeafter(std::string_view text, std::size_t end) {
             p = q;
         }
     }
+    return p;
+}
+
+// The shape of a line that the integer syntax reads up to `end`, with text
+// after it: a number when the real syntax reads the whole line. Up to
+// `end` both read the same (blanks, a sign, digits), so the real syntax
+// goes on from there: a point and digits, then an exponent if complete.
+shape shapeafter(std::string_view text, std::size_t end) {
+    const char* p = fractionend(text.data() + end, text.data() + text.size());
     return after(text, static_cast<std::size_t>(p - text.data())).empty() ? shape::number : shape::text;
 }
 
@@ -644,18 +649,7 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
     if (p == s + sign)
         return -1;
     point = p;
-    if (*p == '.')
-        for (++p; p != e && isdigit(*p);)
-            ++p;
-    if (p != e && (*p | 0x20) == 'e') {
-        const char* q = p + 1;
-        q += q != e && (*q == '-' || *q == '+');
-        if (q != e && isdigit(*q)) {
-            while (q != e && isdigit(*q))
-                ++q;
-            p = q;
-        }
-    }
+    p = fractionend(p, e);
     if (p != e || p == point)
         return -1;
     digits = static_cast<std::size_t>(point - start);
