@@ -33,7 +33,7 @@ constexpr const char* helptext =
     "  --check        print the problems (what no text source can give), one a\n"
     "                 line, then the summary line 'FILE: N records, N problems'\n"
     "  -h, --help     print this text\n"
-    "  -V, --version  print the version\n"
+    "  -V, --version  print the version and the kernel this processor gets\n"
     "Exit status: 0 when all is well; 1 for a bad or unreadable file, a\n"
     "problem found by --check, or a text form that cannot carry every record;\n"
     "2 for a usage error.\n";

@@ -35,8 +35,8 @@ constexpr const char* helptext =
     "  --json         every finding as one JSON object a line, no summary\n"
     "  --ignore KINDS leave out these kinds (see vzlint(1)), comma-separated\n"
     "  -q, --quiet    print nothing; only the exit status tells\n"
-    "  --help         print this text\n"
-    "  --version      print the version\n"
+    "  -h, --help     print this text\n"
+    "  -V, --version  print the version and the kernel this processor gets\n"
     "Exit status: 0 when nothing was found, 1 when something was found, 2 for a\n"
     "usage error, a file that cannot be read or findings that cannot be written.\n";
 
