@@ -427,26 +427,6 @@ std::size_t blanks(std::string_view text) {
     return i;
 }
 
-// Whether the number of an integer line, given as its text up to the end
-// of its digits, lies outside -32768..32767, so that it wraps: leading
-// zeros count for nothing.
-bool outside(std::string_view number) {
-    const char* p = number.data();
-    const char* e = p + number.size();
-    while (p != e && (*p == ' ' || *p == '\t'))
-        ++p;
-    bool negative = p != e && *p == '-';
-    p += p != e && (*p == '-' || *p == '+');
-    while (p != e && *p == '0')
-        ++p;
-    if (e - p != 5)
-        return e - p > 5;
-    unsigned value = 0;
-    for (; p != e; ++p)
-        value = value * 10 + static_cast<unsigned>(*p - '0');
-    return value > (negative ? 32768u : 32767u);
-}
-
 void saywraps(lint& l, long long line, int field, std::string_view number, std::int16_t value) {
     if (heldfinding* h = report(l, line, field, kind::wraps)) {
         keep(*h, number.substr(blanks(number)));
@@ -499,7 +479,7 @@ shape checkint(lint& l, const textline& t, std::string_view text, int field) {
         return shapeof(text);
     }
     // Fewer than 5 characters of number (blanks and sign included) never wrap.
-    if (form.end >= 5 && outside(text.substr(0, form.end)))
+    if (form.wrapped)
         saywraps(l, t.line, field, text.substr(0, form.end), form.value);
     std::string_view rest = after(text, form.end);
     if (rest.empty())
@@ -628,7 +608,7 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
         x = (x & ~zeroed) | (ones * '0' & zeroed);
         std::uint64_t other = ((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80);
         if (other == 0)
-            return n - sign >= 5 && outside({s, n}); // fewer digits never wrap
+            return n - sign >= 5 && readint({s, n}).wrapped; // fewer digits never wrap
         // One point after a digit, and only digits after it: then the
         // point is the only byte that is no digit, and the lowest is exact.
         if ((other & (other - 1)) != 0)
@@ -645,7 +625,7 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
     while (p != e && isdigit(*p))
         ++p;
     if (p == e)
-        return e - (s + sign) <= 19 ? outside({s, n}) : -1;
+        return e - (s + sign) <= 19 ? readint({s, n}).wrapped : -1;
     if (p == s + sign)
         return -1;
     point = p;
@@ -761,7 +741,7 @@ std::size_t checkwhole(lint& l, textsource& src) {
                 continue;
             }
             if (form == 2) {
-                if (digits >= 5 && outside(t.text.substr(0, digits)))
+                if (digits >= 5 && readint(t.text.substr(0, digits)).wrapped)
                     saywraps(l, t.line, field, t.text.substr(0, digits), value);
                 if (heldfinding* h = report(l, t.line, field, kind::textafter)) {
                     keep(*h, t.text.substr(digits));

@@ -261,6 +261,9 @@ intform readint(std::string_view line) {
     if (p != end && (*p == '-' || *p == '+'))
         ++p;
     const char* digits = p;
+    while (p != end && *p == '0') // leading zeros add nothing to the value
+        ++p;
+    const char* significant = p;
     // Modulo 2^64, and so modulo 2^32 too; exact up to 19 digits.
     std::uint64_t value = 0;
     for (; p != end && isdigit(*p); ++p)
@@ -268,10 +271,8 @@ intform readint(std::string_view line) {
     intform form;
     form.digits = p != digits;
     form.end = static_cast<std::size_t>((form.digits ? p : start) - start);
-    if (p - digits <= 19)
-        form.wrapped = value > (negative ? 32768u : 32767u);
-    else // leading zeros aside, more than 19 digits is far out of range
-        form.wrapped = std::find_if(digits, p, [](char c) { return c != '0'; }) != p;
+    // More than 5 digits after the leading zeros is out of range at once.
+    form.wrapped = p - significant > 5 || value > (negative ? 32768u : 32767u);
     if (negative)
         value = 0u - value;
     form.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));

@@ -62,6 +62,22 @@ TEST(parseint, readsEveryDigitOfALongView) {
     EXPECT_EQ(parseint(std::string(1100, '0') + "7"), 7);
 }
 
+// Leading zeros were counted as digits of the value, so a 5 written with
+// twenty of them was said to wrap.
+TEST(readint, regressionLeadingZerosSaidToWrap) {
+    struct {
+        const char* line;
+        bool wrapped;
+    } cases[] = {
+        {"000000000000000000005", false}, {"-00000000000000000000000000000032768", false},
+        {"0032767", false},               {"0032768", true},
+        {"-0032769", true},               {"000100000", true},
+        {"18446744073709551621", true},   {"0000000000000000000000000000000", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readint(c.line).wrapped, c.wrapped) << c.line;
+}
+
 // The scan behind whole groups, on the same table (padded as it needs).
 TEST(scanint, readsLikeParseint) {
     for (const intcase& c : intcases) {
