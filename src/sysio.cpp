@@ -21,22 +21,30 @@ int openread(const char* path) {
     return fd;
 }
 
+bool samefile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// /dev/null keeps nothing, so records and messages may both go there.
+bool keepsnothing(const struct stat& s) {
+    struct stat null {};
+    return S_ISCHR(s.st_mode) && ::stat("/dev/null", &null) == 0 && s.st_rdev == null.st_rdev;
+}
+
 // Without O_TRUNC: the file is emptied only after it is known to be neither
 // the text source (a hard or symbolic link to it) nor standard output (a
 // link to /dev/stdout), where the records would be mixed with the console's
-// messages. A closed standard output is nothing to mix with, unless the
-// data file was given its descriptor; nor is a character device such as
-// /dev/null, which keeps nothing (a link to it makes a run that writes no
-// data, with the console to /dev/null too).
+// messages, in a file, a pipe or on a terminal alike. A closed standard
+// output is nothing to mix with, unless the data file was given its
+// descriptor.
 int openwrite(const char* path, int other) {
     int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
     struct stat mine {}, theirs {}, console {};
-    bool same = ::fstat(fd, &mine) != 0 || ::fstat(other, &theirs) != 0 ||
-                (mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino) || fd == STDOUT_FILENO ||
-                (::fstat(STDOUT_FILENO, &console) == 0 && mine.st_dev == console.st_dev &&
-                 mine.st_ino == console.st_ino && !S_ISCHR(mine.st_mode));
+    bool same = ::fstat(fd, &mine) != 0 || ::fstat(other, &theirs) != 0 || samefile(mine, theirs) ||
+                fd == STDOUT_FILENO ||
+                (::fstat(STDOUT_FILENO, &console) == 0 && samefile(mine, console) && !keepsnothing(mine));
     // Devices and pipes have no length to cut, as with O_TRUNC. Nor has a
     // file just made: cutting one, even to the length it has, makes some
     // file systems (ext4) write out all the new data when it is closed.
