@@ -8,6 +8,7 @@
 #include "console.h"
 #include "output.h"
 #include "record.h"
+#include "run.h"
 #include "sysio.h"
 #include "textsource.h"
 
@@ -15,16 +16,16 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 #include <memory>
 
 namespace {
 
-constexpr std::size_t databuffer = recordsize * 4096; // vzconv's chunk of the data file
-constexpr std::size_t linesperrecord = 20;
-
 // The line ends among the n bytes at p, at the speed of the memory: 64
 // bytes a step with AVX2 where the processor has it, else 8 (lfbits).
+#if defined(__x86_64__)
 [[gnu::target("avx2,popcnt")]] std::size_t countlfsavx2(const char* p, std::size_t n) {
     std::size_t count = 0, i = 0;
     const __m256i lf = _mm256_set1_epi8('\n');
@@ -37,10 +38,13 @@ constexpr std::size_t linesperrecord = 20;
     }
     return count + static_cast<std::size_t>(std::count(p + i, p + n, '\n'));
 }
+#endif
 
 std::size_t countlfs(const char* p, std::size_t n) {
+#if defined(__x86_64__)
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
         return countlfsavx2(p, n);
+#endif
     std::size_t count = 0, i = 0;
     for (; i + 8 <= n; i += 8)
         count += static_cast<std::size_t>(std::popcount(lfbits(p + i)));
@@ -64,7 +68,7 @@ int main() {
         lines += countlfs(block.get(), static_cast<std::size_t>(n));
         // The records now whole: their bytes (whatever the buffer holds)
         // queued and their counter messages shown, as vzconv would.
-        for (; records < lines / linesperrecord; ++records) {
+        for (; records < lines / grouplines; ++records) {
             commit(dat, reserve(dat, recordsize) + recordsize);
             showcount(con);
         }

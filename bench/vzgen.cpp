@@ -23,6 +23,9 @@ long below(long n) {
     return static_cast<long>(next() % static_cast<std::uint64_t>(n));
 }
 
+// 3 to 40 letters of either case, a space for every seventh. The letters
+// are not spread evenly (below(58) % 26 favours A to F); that stays, since
+// every benchmark figure so far was measured on this very text.
 void name(std::string& out) {
     long length = 3 + below(38);
     for (long i = 0; i < length; ++i)

@@ -12,8 +12,9 @@ struct console {
     output out;
     bool terminal = false;
     // The next counter message, a carriage return and the count in decimal,
-    // kept as text and counted up digit by digit: no conversion per record
-    // and no limit on the count.
+    // kept as text and counted up digit by digit: no conversion per record,
+    // and room for 22 digits, more records than any disk holds (no 32-bit
+    // wrap to negative numbers).
     char counter[24] = {'\r', '0'};
     std::size_t countersize = 2;
     bool counted = false; // a counter message has been shown

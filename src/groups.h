@@ -1,5 +1,5 @@
-// Stage 2 of whole-group conversion: record groups straight from the
-// reader's block, through a kernel (kernel.h).
+// Whole-group conversion: the records of the record groups straight from
+// the reader's block, after a kernel's scan (kernel.h).
 //
 // The contract: convertgroups takes, from the bytes ahead of the reader,
 // only record groups whose 20 lines all lie whole in the block, and gives

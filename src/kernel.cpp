@@ -1,12 +1,5 @@
 #include "kernel.h"
 
-#if VZCONV_AVX512
-extern const kernel avx512kernel;
-#endif
-#if VZCONV_AVX2
-extern const kernel avx2kernel;
-#endif
-
 namespace {
 
 struct kernellist {
@@ -26,7 +19,8 @@ kernellist runnable() {
         list.all[list.count++] = &avx512kernel;
 #endif
 #if VZCONV_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+        __builtin_cpu_supports("popcnt"))
         list.all[list.count++] = &avx2kernel;
 #endif
     list.all[list.count++] = &portablekernel;

@@ -3,7 +3,7 @@
 // the processor can do. Each must give exactly what the portable one gives.
 //
 // A kernel's scan finds the line ends of the record groups ahead of the
-// reader and reads their 18 integers; stage 2 (groups.h) makes the records.
+// reader and reads their 18 integers; then groups.h makes the records.
 // The vector kernels (AVX-512, AVX2) scan in two stages, as vector code
 // likes it: first every line end of a stretch, 64 bytes a step, then the
 // integers eight or four lines a step. The portable one goes line by line:
@@ -72,6 +72,15 @@ struct kernel {
 
 // The portable kernel: 64-bit words, any processor.
 extern const kernel portablekernel;
+
+// The vector kernels, where the build has them (VZCONV_KERNELS); only
+// kernels() knows whether this processor can run them.
+#if VZCONV_AVX512
+extern const kernel avx512kernel;
+#endif
+#if VZCONV_AVX2
+extern const kernel avx2kernel;
+#endif
 
 // The kernels built in that this processor can run, the fastest first.
 std::span<const kernel* const> kernels();

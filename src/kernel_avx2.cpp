@@ -279,5 +279,4 @@ AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t*
 
 } // namespace
 
-extern const kernel avx2kernel;
 const kernel avx2kernel = {"avx2", scan, namefield};

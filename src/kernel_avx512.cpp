@@ -262,5 +262,4 @@ AVX512 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_
 
 } // namespace
 
-extern const kernel avx512kernel;
 const kernel avx512kernel = {"avx512", scan, namefield};

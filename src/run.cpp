@@ -15,7 +15,6 @@ namespace {
 
 constexpr const char* textname = "vzdata.txt";
 constexpr const char* dataname = "vzdata.dat";
-constexpr std::size_t databuffer = recordsize * 4096;
 
 // Encodes a record straight into the data file's queue.
 void putrecord(output& dat, const datarecord& record) {
@@ -79,8 +78,11 @@ int run(const sysio& io, const kernel* k) {
     while (!src.eof && !src.failed && !dat.failed) {
         // Whole groups in the block go through the kernel; the one it stops
         // at (cut by the block's end, say) goes line by line.
-        if (k && (convertgroups(*k, src, dat, con), dat.failed))
-            break;
+        if (k) {
+            convertgroups(*k, src, dat, con);
+            if (dat.failed)
+                break;
+        }
         readline(src);
         if (src.eof || src.failed)
             break; // also a last name line without line end: no record

@@ -2,9 +2,13 @@
 #pragma once
 
 #include "kernel.h"
+#include "record.h"
 #include "sysio.h"
 
 inline constexpr int failstatus = 255;
+
+// The data file is written in chunks of this many bytes: 4096 records.
+inline constexpr std::size_t databuffer = recordsize * 4096;
 
 // Converts the whole text source and returns the exit status: 0, or 255
 // after "error!" when a file cannot be opened, read or written, and 255 when

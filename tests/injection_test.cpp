@@ -119,8 +119,8 @@ TEST(allocation, noBlockIsLeftPastTheEndOfTheFile) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vzconv-allocate-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     ASSERT_GE(fd, 0);
-    constexpr std::size_t records = 9000, block = recordsize * 4096;
-    output out = openoutput(posixio, fd, block, true);
+    constexpr std::size_t records = 9000;
+    output out = openoutput(posixio, fd, databuffer, true);
     for (std::size_t i = 0; i < 1 + records * recordsize; ++i)
         put(out, {"a", 1});
     ASSERT_TRUE(flush(out));
