@@ -10,6 +10,9 @@
 // there the scan of a number finds its line's end on the way.
 #pragma once
 
+#include "numbers.h"
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -41,6 +44,17 @@ inline bool wholelines(std::uint32_t start, const std::uint32_t* ends) {
         start = nextstart(ends[k]);
     }
     return true;
+}
+
+// The integer lines that a vector step did not read, a bit each (bit 0 for
+// line 1), read by the scalar scan one by one.
+[[gnu::always_inline]] inline void scalarlines(const char* base, const std::uint32_t* ends, std::int16_t* values,
+                                               std::uint32_t lines) {
+    for (; lines; lines &= lines - 1) {
+        auto k = static_cast<std::size_t>(std::countr_zero(lines)) + 1;
+        const char* stop;
+        values[k - 1] = scanint(base + nextstart(ends[k - 1]), stop);
+    }
 }
 
 struct kernel {

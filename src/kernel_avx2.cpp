@@ -179,16 +179,6 @@ inline std::uint32_t cleanbits(sixteen lines) {
     return readbits(lines, 4);
 }
 
-// The lines not read in four lanes go to the scalar scan.
-[[gnu::always_inline]] AVX2 inline void scalarlines(const char* base, const std::uint32_t* ends,
-                                                    std::int16_t* values, std::uint32_t good) {
-    for (std::uint32_t other = ~good & 0x3ffff; other; other = _blsr_u32(other)) {
-        std::size_t k = _tzcnt_u32(other) + 1;
-        const char* stop;
-        values[k - 1] = scanint(base + nextstart(ends[k - 1]), stop);
-    }
-}
-
 // The 18 integers of a group: lines 1-16, and 15-18 (15 and 16 twice,
 // alike); for a checker, returns a bit for each line that is clean (bit 0
 // for line 1).
@@ -196,7 +186,7 @@ template <bool checked>
 AVX2 std::uint32_t integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
     sixteen lines = sixteenlines<checked>(base, ends, values);
     unsigned last = fourlines<checked>(base, ends, 15, values);
-    scalarlines(base, ends, values, readbits(lines) | (last & 0xf) << 14);
+    scalarlines(base, ends, values, ~(readbits(lines) | (last & 0xf) << 14) & 0x3ffff);
     return checked ? cleanbits(lines) | (last >> 4) << 14 : 0;
 }
 
@@ -214,8 +204,8 @@ AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* v
     sixteen second = sixteenlines<checked>(base, nextends, nextvalues);
     // The rare lines left to the scalar scan, for both groups in one test.
     if ((everystep(first) & everystep(second) & bits & 0xf) != 0xf) {
-        scalarlines(base, ends, values, readbits(first) | (bits & 3) << 16);
-        scalarlines(base, nextends, nextvalues, readbits(second) | (bits >> 2 & 3) << 16);
+        scalarlines(base, ends, values, ~(readbits(first) | (bits & 3) << 16) & 0x3ffff);
+        scalarlines(base, nextends, nextvalues, ~(readbits(second) | (bits >> 2 & 3) << 16) & 0x3ffff);
     }
     if (checked) {
         clean[0] = cleanbits(first) | (bits >> 4 & 3) << 16;

@@ -160,15 +160,6 @@ template <bool checked>
     return good | inrange << 8;
 }
 
-// The lines that eightlines did not read go to the scalar scan.
-AVX512 inline void otherlines(const char* p, const std::uint32_t* ends, std::int16_t* values, std::uint32_t other) {
-    for (; other; other = _blsr_u32(other)) {
-        std::size_t k = std::size_t{_tzcnt_u32(other)} + 1;
-        const char* stop;
-        values[k - 1] = scanint(p + nextstart(ends[k - 1]), stop);
-    }
-}
-
 // Integer lines 1 to 16 of a group whose line ends are at `ends`; for a
 // checker, returns a bit for each line that is clean (bit 0 for line 1).
 // Where their text lies within 120 bytes of line 1's start, and 120 bytes
@@ -187,7 +178,7 @@ AVX512 std::uint32_t sixteenlines(const char* p, std::size_t n, const std::uint3
         first = eightlines<checked>(gathered(p, a.end), a.length, values, 0xff);
         second = eightlines<checked>(gathered(p, b.end), b.length, values + 8, 0xff);
     }
-    otherlines(p, ends, values, ~((first & 0xff) | (second & 0xff) << 8) & 0xffff);
+    scalarlines(p, ends, values, ~((first & 0xff) | (second & 0xff) << 8) & 0xffff);
     return (first >> 8) | (second >> 8) << 8;
 }
 
@@ -213,7 +204,7 @@ AVX512 void lasttwolines(const char* p, const std::uint32_t* ends, std::int16_t*
     for (std::size_t j = 0; j < 4 && g + j < groups; ++j) {
         std::int16_t* to = values + (g + j) * valuecount;
         std::memcpy(to + 16, read + 2 * j, 2 * sizeof(std::int16_t));
-        otherlines(p, ends + (g + j) * grouplines, to, (~bits >> (2 * j) & 3) << 16);
+        scalarlines(p, ends + (g + j) * grouplines, to, (~bits >> (2 * j) & 3) << 16);
         if constexpr (checked)
             clean[g + j] |= (bits >> (8 + 2 * j) & 3) << 16;
     }
