@@ -11,8 +11,6 @@
 namespace {
 
 constexpr std::uint64_t thenan = 0xfff8'0000'0000'0000; // the one NaN that vzconv writes
-constexpr std::size_t reservedoffset = 78;
-constexpr std::size_t realoffset = 80;
 
 char* writenumber(char* out, auto value) {
     return std::to_chars(out, out + 32, value).ptr;

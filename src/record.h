@@ -21,6 +21,10 @@ inline constexpr unsigned char leadbyte = 0x61; // 'a'
 inline constexpr std::size_t recordsize = 88;
 inline constexpr std::size_t namesize = 42;
 inline constexpr std::size_t valuecount = 18;
+// Where the fields after the name start in the 88 bytes of a record.
+inline constexpr std::size_t valuesoffset = namesize;
+inline constexpr std::size_t reservedoffset = valuesoffset + 2 * valuecount; // 78
+inline constexpr std::size_t realoffset = reservedoffset + 2;                  // 80
 
 struct datarecord {
     char name[namesize];
@@ -50,8 +54,9 @@ void encodefields(const datarecord& record, std::span<unsigned char, recordsize>
 // already the file's bytes.
 inline constexpr bool samelayout = std::endian::native == std::endian::little &&
                                    std::numeric_limits<double>::is_iec559 &&
-                                   offsetof(datarecord, values) == 42 && offsetof(datarecord, reserved) == 78 &&
-                                   offsetof(datarecord, realvalue) == 80 && sizeof(datarecord) == recordsize;
+                                   offsetof(datarecord, values) == valuesoffset &&
+                                   offsetof(datarecord, reserved) == reservedoffset &&
+                                   offsetof(datarecord, realvalue) == realoffset && sizeof(datarecord) == recordsize;
 
 // The 88 bytes of the record as the data file holds them, whatever the
 // in-memory layout and byte order of this machine.
