@@ -28,11 +28,60 @@ char* wholeline(char* line, char* end) {
     return findwhole(line, end);
 }
 
-// Each integer line is scanned from its start, and its LF looked for where
-// the scan stopped, usually right at it; the name and real lines are
-// searched 8 bytes at a time. The NUL that stands behind the block stops a
-// scan at its end. No line is marked clean: that would cost the
-// conversion a test on every line.
+// The end of a line whose number did not stop at its line end, as
+// lineend, kept out of line (with the constants its search needs) for the
+// loop below.
+[[gnu::noinline, gnu::cold]] char* otherend(char* line, const char* stop, char* end) {
+    return lineend(line, stop, end);
+}
+
+// The low 32 bits of an address: line ends are kept so in the loop below
+// and made offsets from p in one subtraction at the end (an offset with
+// crlfbit added, as the difference of an address with it added).
+std::uint32_t low32(const char* at) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at));
+}
+
+// Integer lines 1 to 18 of a group, from `line`: each is scanned from its
+// start, and its LF looked for where the scan stopped, usually right at it.
+// Whether the lines are whole is seen once the group's end is known.
+// Returns where the real line starts, or null where a line has no LF in the
+// block. The values and line ends go to the stack first, so that the loop
+// needs no register for where they go in the end.
+[[gnu::noinline]] char* integerlines(char* p, char* line, char* end, std::uint32_t* ends, std::int16_t* values) {
+    std::int16_t numbers[valuecount];
+    std::uint32_t lineends[valuecount];
+    for (std::size_t k = 0; k < valuecount; ++k) {
+        const char* scanned;
+        numbers[k] = scanint(line, scanned);
+        // The buffer is the caller's to write; the scan only reads it.
+        char* stop = const_cast<char*>(scanned);
+        // A stop at an LF follows no CR: the scan passed that byte.
+        if (*stop == '\n') [[likely]] {
+            lineends[k] = low32(stop);
+            line = stop + 1;
+            continue;
+        }
+        if (*stop == '\r' && stop[1] == '\n') {
+            lineends[k] = low32(stop + 1) + crlfbit;
+            line = stop + 2;
+            continue;
+        }
+        char* lf = otherend(line, stop, end);
+        if (!lf)
+            return nullptr;
+        lineends[k] = entry(p, line, lf) + low32(p);
+        line = lf + 1;
+    }
+    std::memcpy(values, numbers, sizeof numbers);
+    for (std::size_t k = 0; k < valuecount; ++k)
+        ends[k + 1] = lineends[k] - low32(p);
+    return line;
+}
+
+// The name and real lines are searched 8 bytes at a time. The NUL that
+// stands behind the block stops a scan at its end. No line is marked
+// clean: that would cost the conversion a test on every line.
 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                  std::size_t most) {
     char* end = p + n;
@@ -45,29 +94,9 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
         if (!lf)
             return g;
         ends[0] = entry(p, line, lf);
-        line = lf + 1;
-        for (std::size_t k = 1; k <= valuecount; ++k) {
-            const char* stop;
-            values[k - 1] = scanint(line, stop);
-            // The usual line ends right where the number stopped (a stop
-            // at an LF follows no CR: the scan passed that byte). Whether
-            // it is whole is seen once the group's end is known.
-            if (*stop == '\n') {
-                ends[k] = static_cast<std::uint32_t>(stop - p);
-                line += stop - line + 1;
-                continue;
-            }
-            if (*stop == '\r' && stop[1] == '\n') {
-                ends[k] = static_cast<std::uint32_t>(stop + 1 - p) | crlfbit;
-                line += stop - line + 2;
-                continue;
-            }
-            lf = lineend(line, stop, end);
-            if (!lf)
-                return g;
-            ends[k] = entry(p, line, lf);
-            line = lf + 1;
-        }
+        line = integerlines(p, lf + 1, end, ends, values);
+        if (!line)
+            return g;
         lf = wholeline(line, end);
         if (!lf)
             return g;

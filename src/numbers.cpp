@@ -5,6 +5,15 @@
 #include <charconv>
 #include <limits>
 
+std::uint32_t moredigits(const char*& p, std::uint32_t value) {
+    for (int k = 8; k == 8; p += k) {
+        std::uint64_t digits;
+        k = eightdigits(p, digits);
+        value = value * static_cast<std::uint32_t>(tens[k]) + static_cast<std::uint32_t>(digits);
+    }
+    return value;
+}
+
 namespace {
 
 constexpr int maxdigits = 21; // significant digits that count

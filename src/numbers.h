@@ -31,9 +31,14 @@ intform readint(std::string_view line);
 // With d = word - 0x3030..., a byte is a digit exactly when its byte of d
 // is at most 9, so (d | (d + 0x7676...)) has the top bit set in the lowest
 // byte that is no digit; borrows and carries run only upwards, so the bytes
-// below it are exact. The k digits below it, shifted to the top of d, are
-// then combined pairwise, 2 digits, 4, 8, with multiply-adds: the value of
-// 8 digits in three steps.
+// below it are exact. That top bit is bit 8k + 7: the k digits below it go
+// to the top of d (zeros, leading zero digits, below) in a shift by
+// 64 - 8k, one by 1 and one by 70 less that bit, with no test of k = 0
+// (every digit shifted out). They are then combined with multiplies by
+// constants that fit an instruction: by 0x0a01 (each byte gets ten times
+// the byte below it added: bytes 1, 3, 5, 7 hold pairs of digits), the
+// pairs spread to 16-bit lanes, by 0x640001 (lanes 1 and 3 hold the halves,
+// of four digits each), and 10000 times the first half plus the second.
 inline int eightdigits(const char* p, std::uint64_t& value) {
     std::uint64_t d;
     std::memcpy(&d, p, 8);
@@ -41,15 +46,15 @@ inline int eightdigits(const char* p, std::uint64_t& value) {
         d = __builtin_bswap64(d);
     d -= 0x3030303030303030;
     std::uint64_t nondigit = (d | (d + 0x7676767676767676)) & 0x8080808080808080;
-    int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
-    if (k == 0) {
-        value = 0;
-        return 0;
+    int k = 8;
+    if (nondigit) {
+        int bit = std::countr_zero(nondigit);
+        k = bit / 8;
+        d = d << 1 << (70 - bit);
     }
-    d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
-    d = d * 10 + (d >> 8);
-    value = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
-             (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+    std::uint64_t pairs = (d * 0x0a01 >> 8) & 0x00ff00ff00ff00ff;
+    std::uint64_t halves = pairs * 0x640001;
+    value = (halves >> 16 & 0xffff) * 10000 + (halves >> 48);
     return k;
 }
 
@@ -59,6 +64,11 @@ inline constexpr std::uint64_t tens[] = {
     10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
     1000000000000000, 10000000000000000, 100000000000000000, 1000000000000000000,
     10000000000000000000u};
+
+// The digits that follow the first eight of a number, read eight at a
+// time into `value` (modulo 2^32), p moved past them. Out of line: the
+// loop that calls scanint keeps its registers for the usual number.
+[[gnu::noinline, gnu::cold]] std::uint32_t moredigits(const char*& p, std::uint32_t value);
 
 // The same syntax, faster, on bytes that hold a stop byte (any byte but a blank, a
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
@@ -73,11 +83,8 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     int k = eightdigits(p, digits);
     auto value = static_cast<std::uint32_t>(digits); // wraps modulo 2^32
     p += k;
-    while (k == 8) { // the usual number is over after one word
-        k = eightdigits(p, digits);
-        value = value * static_cast<std::uint32_t>(tens[k]) + static_cast<std::uint32_t>(digits);
-        p += k;
-    }
+    if (k == 8) [[unlikely]] // the usual number is over after one word
+        value = moredigits(p, value);
     std::uint32_t sign = 0u - negative; // all ones after "-": -v = ~v + 1
     value = (value ^ sign) - sign;
     stop = p;

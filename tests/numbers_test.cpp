@@ -87,6 +87,22 @@ TEST(scanint, readsLikeParseint) {
     }
 }
 
+// Every count of leading digits, 0 to 8, before each byte next to the
+// digits and others that stop them, with the largest digits (the lanes of
+// the combination at their fullest) and mixed ones.
+TEST(eightdigits, readsEveryCountOfLeadingDigits) {
+    const std::string runs[] = {"99999999", "00000000", "12345678", "90817263"};
+    const char stops[] = {'\n', '\r', '/', ':', '.', ' ', '\0', '\x80', '\xff'};
+    for (const std::string& run : runs)
+        for (std::size_t k = 0; k <= 8; ++k)
+            for (char stop : stops) {
+                std::string bytes = run.substr(0, k) + stop + "9999999";
+                std::uint64_t value = 99;
+                EXPECT_EQ(eightdigits(bytes.data(), value), static_cast<int>(k)) << bytes;
+                EXPECT_EQ(value, k == 0 ? 0 : std::stoull(run.substr(0, k))) << bytes;
+            }
+}
+
 struct realcase {
     std::string line;
     std::uint64_t bits;
