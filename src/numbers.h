@@ -25,8 +25,17 @@ struct intform {
 };
 intform readint(std::string_view line);
 
-// The leading digits among the 8 bytes at p: how many (0 to 8), and in
-// `value` what they read as.
+// The 8 bytes at p as a little-endian word: the first byte lowest.
+inline std::uint64_t littleword(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+
+// The leading digits among the 8 bytes of `word` (as littleword gives
+// them): how many (0 to 8), and in `value` what they read as.
 //
 // With d = word - 0x3030..., a byte is a digit exactly when its byte of d
 // is at most 9, so (d | (d + 0x7676...)) has the top bit set in the lowest
@@ -39,23 +48,24 @@ intform readint(std::string_view line);
 // the byte below it added: bytes 1, 3, 5, 7 hold pairs of digits), the
 // pairs spread to 16-bit lanes, by 0x640001 (lanes 1 and 3 hold the halves,
 // of four digits each), and 10000 times the first half plus the second.
-inline int eightdigits(const char* p, std::uint64_t& value) {
-    std::uint64_t d;
-    std::memcpy(&d, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        d = __builtin_bswap64(d);
-    d -= 0x3030303030303030;
+inline int eightdigits(std::uint64_t word, std::uint64_t& value) {
+    std::uint64_t d = word - 0x3030303030303030;
     std::uint64_t nondigit = (d | (d + 0x7676767676767676)) & 0x8080808080808080;
     int k = 8;
     if (nondigit) {
-        int bit = std::countr_zero(nondigit);
-        k = bit / 8;
+        auto bit = static_cast<unsigned>(std::countr_zero(nondigit));
+        k = static_cast<int>(bit / 8);
         d = d << 1 << (70 - bit);
     }
     std::uint64_t pairs = (d * 0x0a01 >> 8) & 0x00ff00ff00ff00ff;
     std::uint64_t halves = pairs * 0x640001;
     value = (halves >> 16 & 0xffff) * 10000 + (halves >> 48);
     return k;
+}
+
+// The same, of the 8 bytes at p.
+inline int eightdigits(const char* p, std::uint64_t& value) {
+    return eightdigits(littleword(p), value);
 }
 
 // 10^0 to 10^19, all that 64 bits hold.
@@ -77,10 +87,14 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     // Blanks are rare: one comparison lets a sign or a digit pass.
     while (static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == '\t'))
         ++p;
+    // The words at p and one byte on are both read, and the one after a
+    // sign taken: the digits' load does not wait for the sign's test.
+    std::uint64_t here = littleword(p), after = littleword(p + 1);
     bool negative = *p == '-';
-    p += *p == '-' || *p == '+';
+    bool hassign = negative || *p == '+';
+    p += hassign;
     std::uint64_t digits;
-    int k = eightdigits(p, digits);
+    int k = eightdigits(hassign ? after : here, digits);
     auto value = static_cast<std::uint32_t>(digits); // wraps modulo 2^32
     p += k;
     if (k == 8) [[unlikely]] // the usual number is over after one word
