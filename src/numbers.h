@@ -34,23 +34,47 @@ inline std::uint64_t littleword(const char* p) {
     return w;
 }
 
-// The leading digits among the 8 bytes of `word` (as littleword gives
-// them): how many (0 to 8), and in `value` what they read as.
-//
 // With d = word - 0x3030..., a byte is a digit exactly when its byte of d
 // is at most 9, so (d | (d + 0x7676...)) has the top bit set in the lowest
 // byte that is no digit; borrows and carries run only upwards, so the bytes
-// below it are exact. That top bit is bit 8k + 7: the k digits below it go
-// to the top of d (zeros, leading zero digits, below) in a shift by
-// 64 - 8k, one by 1 and one by 70 less that bit, with no test of k = 0
-// (every digit shifted out). They are then combined with multiplies by
-// constants that fit an instruction: by 0x0a01 (each byte gets ten times
-// the byte below it added: bytes 1, 3, 5, 7 hold pairs of digits), the
-// pairs spread to 16-bit lanes, by 0x640001 (lanes 1 and 3 hold the halves,
-// of four digits each), and 10000 times the first half plus the second.
-inline int eightdigits(std::uint64_t word, std::uint64_t& value) {
+// below it are exact. That top bit is bit 8k + 7, k the number of digits
+// before it. Returns those top bits (of the lowest one only is each bit
+// exact).
+inline std::uint64_t nondigits(std::uint64_t d) {
+    return (d | (d + 0x7676767676767676)) & 0x8080808080808080;
+}
+
+// The leading digits among the 8 bytes at p: how many (0 to 8), and in
+// `value` what they read as. The k digits, shifted to the top of d, are
+// combined pairwise, 2 digits, 4, 8, with multiply-adds: the value of 8
+// digits in three short steps, for the reading of reals, which waits on it.
+inline int eightdigits(const char* p, std::uint64_t& value) {
+    std::uint64_t d = littleword(p) - 0x3030303030303030;
+    std::uint64_t nondigit = nondigits(d);
+    int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
+    if (k == 0) {
+        value = 0;
+        return 0;
+    }
+    d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
+    d = d * 10 + (d >> 8);
+    value = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
+             (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
+    return k;
+}
+
+// The same, of the bytes of `word` (as littleword gives them), in fewer
+// instructions and registers for a loop over many lines (scanint's): the
+// shift by 64 - 8k is one by 1 and one by 70 less the stopping bit, with
+// no test of k = 0 (every digit shifted out); the digits are combined with
+// multiplies by constants that fit an instruction: by 0x0a01 (each byte
+// gets ten times the byte below it added: bytes 1, 3, 5, 7 hold pairs of
+// digits), the pairs spread to 16-bit lanes, by 0x640001 (lanes 1 and 3
+// hold the halves, of four digits each), and 10000 times the first half
+// plus the second.
+inline int worddigits(std::uint64_t word, std::uint64_t& value) {
     std::uint64_t d = word - 0x3030303030303030;
-    std::uint64_t nondigit = (d | (d + 0x7676767676767676)) & 0x8080808080808080;
+    std::uint64_t nondigit = nondigits(d);
     int k = 8;
     if (nondigit) {
         auto bit = static_cast<unsigned>(std::countr_zero(nondigit));
@@ -61,11 +85,6 @@ inline int eightdigits(std::uint64_t word, std::uint64_t& value) {
     std::uint64_t halves = pairs * 0x640001;
     value = (halves >> 16 & 0xffff) * 10000 + (halves >> 48);
     return k;
-}
-
-// The same, of the 8 bytes at p.
-inline int eightdigits(const char* p, std::uint64_t& value) {
-    return eightdigits(littleword(p), value);
 }
 
 // 10^0 to 10^19, all that 64 bits hold.
@@ -94,7 +113,7 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     bool hassign = negative || *p == '+';
     p += hassign;
     std::uint64_t digits;
-    int k = eightdigits(hassign ? after : here, digits);
+    int k = worddigits(hassign ? after : here, digits);
     auto value = static_cast<std::uint32_t>(digits); // wraps modulo 2^32
     p += k;
     if (k == 8) [[unlikely]] // the usual number is over after one word
