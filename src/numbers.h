@@ -38,8 +38,8 @@ inline std::uint64_t littleword(const char* p) {
 // is at most 9, so (d | (d + 0x7676...)) has the top bit set in the lowest
 // byte that is no digit; borrows and carries run only upwards, so the bytes
 // below it are exact. That top bit is bit 8k + 7, k the number of digits
-// before it. Returns those top bits (of the lowest one only is each bit
-// exact).
+// before it. Returns the top bit of every byte found no digit: the lowest
+// is exact, those above it may be off by a borrow.
 inline std::uint64_t nondigits(std::uint64_t d) {
     return (d | (d + 0x7676767676767676)) & 0x8080808080808080;
 }
