@@ -1,5 +1,7 @@
 #include "dump.h"
 
+#include "numbers.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -10,7 +12,6 @@
 
 namespace {
 
-constexpr std::uint64_t thenan = 0xfff8'0000'0000'0000; // the one NaN that vzconv writes
 
 char* writenumber(char* out, auto value) {
     return std::to_chars(out, out + 32, value).ptr;
@@ -94,7 +95,7 @@ bool bytesafternul(const datarecord& record) {
 }
 
 bool foreignnan(double value) {
-    return std::isnan(value) && std::bit_cast<std::uint64_t>(value) != thenan;
+    return std::isnan(value) && std::bit_cast<std::uint64_t>(value) != nanbits;
 }
 
 } // namespace

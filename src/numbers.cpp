@@ -242,7 +242,7 @@ double readreal(std::string_view line, const char** stop) {
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
     if (!digitfirst && isword(p, end, "nan"))
-        return std::bit_cast<double>(std::uint64_t{0xfff8'0000'0000'0000});
+        return std::bit_cast<double>(nanbits);
     bool pointfirst = p != end && *p == '.' && p + 1 != end && isdigit(p[1]);
     if (!digitfirst && !pointfirst)
         return 0.0; // a significand without a digit: no number, also after "-"

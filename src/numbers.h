@@ -124,6 +124,10 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
+// The one NaN that the real syntax gives, for "nan" with any sign: sign bit
+// set, all exponent bits, only the highest significand bit.
+inline constexpr std::uint64_t nanbits = 0xfff8'0000'0000'0000;
+
 // White space, one sign, then "inf", "nan" or a decimal significand with an
 // optional exponent. Only the first 21 significant digits count (the rest
 // are read as zeros); the result is that decimal rounded once to the nearest
