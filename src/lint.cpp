@@ -113,6 +113,27 @@ void releaselines(lint& l, long long line) {
 // message needs.
 heldfinding* hold(lint& l, long long line, int field, kind k, bool always);
 
+// Whether findings are only counted now, none held: outside a stretch
+// read off, the findings held all come first and are shown, unless a
+// stretch begins before this one's record and hides this one too: past
+// --max, none after them is shown.
+bool countonly(const lint& l) {
+    return !l.json && (l.quiet || (!l.shifted && l.t.shown + static_cast<long long>(l.count) >= l.max));
+}
+
+// Counts n findings of a kind in fields of the record being read.
+void tallymany(lint& l, kind k, long long n) {
+    if (l.ignored[static_cast<std::size_t>(k)])
+        return;
+    l.t.found += n;
+    l.t.counts[static_cast<std::size_t>(k)] += n;
+    l.plain += n;
+    if (l.record != l.lastrecord) {
+        l.lastrecord = l.record;
+        ++l.t.records;
+    }
+}
+
 // The counting is inline, as findings come by the million in some sources;
 // holding one back is not.
 inline heldfinding* report(lint& l, long long line, int field, kind k) {
@@ -126,10 +147,7 @@ inline heldfinding* report(lint& l, long long line, int field, kind k) {
         l.lastrecord = l.record;
         ++l.t.records;
     }
-    // Outside a stretch read off, the findings held all come first and
-    // are shown, unless a stretch begins before this one's record and
-    // hides this one too: past --max, none after them is shown.
-    if (!l.json && (l.quiet || (!l.shifted && l.t.shown + static_cast<long long>(l.count) >= l.max)))
+    if (countonly(l))
         return nullptr;
     return hold(l, line, field, k, always);
 }
@@ -576,48 +594,73 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
 constexpr std::uint64_t lowbytes[] = {
     0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff, ~std::uint64_t{0}};
 
-// An integer line's text from s to e, checked the fast way: 0 when it is
-// plain (blanks, a sign, at most 19 digits filling the rest), 1 when it is
-// plain but wraps, 2 when it is a number with a fraction (blanks, a sign,
-// digits, a point, digits: "12.5"; over 8 bytes an exponent too: text
-// after the integer, shaped as a real), -1 for any other line, which the
-// full check takes. `digits` gets the length of the integer's text, for a
+// Whether the digits from p to e, after a minus sign or not, lie outside
+// -32768..32767, as the integer syntax decides it (readint): more than 5
+// digits after the leading zeros, or 5 above 32767 (32768 after a minus).
+// Digits of equal length compare as their values do.
+bool outside(const char* p, const char* e, bool negative) {
+    while (p != e && *p == '0')
+        ++p;
+    if (e - p != 5)
+        return e - p > 5;
+    const char* most = negative ? "32768" : "32767";
+    for (int i = 0; i < 5; ++i)
+        if (p[i] != most[i])
+            return p[i] > most[i];
+    return false;
+}
+
+// How an integer line reads the fast way (plaininteger).
+enum plain : int {
+    other = -1,       // any other line: the full check takes it
+    integer = 0,      // blanks, a sign, at most 19 digits filling the rest
+    integerwraps = 1, // the same, outside -32768..32767
+    fraction = 2,     // blanks, a sign, digits, a point, digits ("12.5"); over
+                      // 8 bytes an exponent too: text after the integer, shaped as a real
+    fractionwraps = 3 // the same, its integer outside -32768..32767
+};
+
+// An integer line's text from s to e, checked the fast way. `digits` gets
+// the length of the integer's text (blanks and sign included), for a
 // fraction.
 //
 // The usual text after the blanks, at most 8 bytes, is tested in the 8
 // bytes that end with it (8 bytes before a line are always readable): the
 // bytes before it and a sign made '0', the bytes that are no digit are
 // those with the top bit of (d | (word + 0x4646...)), d = word - 0x3030...,
-// as in eightdigits; the lowest of them is exact.
-int plaininteger(const char* s, const char* e, std::size_t& digits) {
+// as in eightdigits; the lowest of them is exact. Fewer than 5 digits never
+// wrap, so only longer ones are looked at again.
+[[gnu::always_inline]] inline plain plaininteger(const char* s, const char* e, std::size_t& digits) {
     const char* start = s;
-    while (s != e && (*s == ' ' || *s == '\t'))
-        ++s;
+    if (s != e && static_cast<unsigned char>(*s) <= ' ') [[unlikely]]
+        while (s != e && (*s == ' ' || *s == '\t'))
+            ++s;
     auto n = static_cast<std::size_t>(e - s);
-    bool sign = n > 0 && (*s == '-' || *s == '+');
+    bool negative = n > 0 && *s == '-';
+    std::size_t sign = negative || (n > 0 && *s == '+');
     if (n == sign)
-        return -1;
+        return other;
     const char* point = nullptr;
     if (n <= 8) {
         constexpr std::uint64_t ones = 0x0101010101010101;
+        std::size_t first = 8 - n + sign; // the byte of the first digit
         std::uint64_t x;
         std::memcpy(&x, e - 8, 8);
         if constexpr (std::endian::native == std::endian::big)
             x = __builtin_bswap64(x);
-        std::uint64_t zeroed = lowbytes[8 - n + sign];
+        std::uint64_t zeroed = lowbytes[first];
         x = (x & ~zeroed) | (ones * '0' & zeroed);
-        std::uint64_t other = ((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80);
-        if (other == 0)
-            return n - sign >= 5 && readint({s, n}).wrapped; // fewer digits never wrap
+        std::uint64_t others = ((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80);
+        if (others == 0)
+            return n - sign >= 5 && outside(s + sign, e, negative) ? integerwraps : integer;
         // One point after a digit, and only digits after it: then the
         // point is the only byte that is no digit, and the lowest is exact.
-        if ((other & (other - 1)) != 0)
-            return -1;
-        point = s + static_cast<std::size_t>(std::countr_zero(other)) / 8 - (8 - n);
-        if (point == s + sign || *point != '.')
-            return -1;
+        auto at = static_cast<std::size_t>(std::countr_zero(others)) / 8;
+        point = e - (8 - at);
+        if ((others & (others - 1)) != 0 || at == first || *point != '.')
+            return other;
         digits = static_cast<std::size_t>(point - start);
-        return 2;
+        return at - first >= 5 && outside(s + sign, point, negative) ? fractionwraps : fraction;
     }
     // Longer: digits, then perhaps a point and digits, then perhaps a
     // complete exponent, up to the end (as the real syntax reads it).
@@ -625,15 +668,15 @@ int plaininteger(const char* s, const char* e, std::size_t& digits) {
     while (p != e && isdigit(*p))
         ++p;
     if (p == e)
-        return e - (s + sign) <= 19 ? readint({s, n}).wrapped : -1;
+        return e - (s + sign) > 19 ? other : outside(s + sign, e, negative) ? integerwraps : integer;
     if (p == s + sign)
-        return -1;
+        return other;
     point = p;
     p = fractionend(p, e);
     if (p != e || p == point)
-        return -1;
+        return other;
     digits = static_cast<std::size_t>(point - start);
-    return 2;
+    return outside(s + sign, point, negative) ? fractionwraps : fraction;
 }
 
 // Checks a name line, given as the reader delivers it (`line`, its last
@@ -652,8 +695,10 @@ shape checkname(lint& l, std::string_view line, const textline& t) {
     if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
         return shape::text;
     std::size_t digits;
-    int form = plaininteger(text.data(), text.data() + text.size(), digits);
-    return form == 0 || form == 1 ? shape::integer : form == 2 ? shape::number : shapeof(text);
+    plain form = plaininteger(text.data(), text.data() + text.size(), digits);
+    return form == integer || form == integerwraps ? shape::integer
+           : form == other                         ? shapeof(text)
+                                                   : shape::number;
 }
 
 // The text of the line the reader delivered last, and whether it was a
@@ -723,35 +768,58 @@ std::size_t checkwhole(lint& l, textsource& src) {
         shapes.line[0] = nameline;
         shapes.consecutive = true;
         std::uint32_t textend0 = textend(group[0]);
+        bool counting = countonly(l); // stays so for the group: only the end of a record changes it
         textline name{{base + start, textend0 - start}, nameline};
         setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
-        // The lines the kernel did not mark clean are looked at here.
-        std::uint32_t integers = clean[g] & 0x3ffff;
+        // The lines the kernel did not mark clean are looked at here. A
+        // number with a fraction (text after the integer) is the usual
+        // finding by far: while none can be printed, those are only counted.
+        std::uint32_t integers = clean[g] & 0x3ffff, fractions = 0;
+        int counted = 0; // fractions only counted
         for (std::uint32_t other = ~clean[g] & 0x3ffff; other; other &= other - 1) {
             int field = std::countr_zero(other) + 1;
-            std::uint32_t from = nextstart(group[field - 1]);
-            textline t{{base + from, textend(group[field]) - from}, nameline + field};
+            std::uint32_t bit = std::uint32_t{1} << (field - 1);
+            const char* from = base + nextstart(group[field - 1]);
+            const char* to = base + textend(group[field]);
             std::size_t digits = 0;
-            int form = plaininteger(t.text.data(), t.text.data() + t.text.size(), digits);
-            std::int16_t value = values[g * valuecount + static_cast<std::size_t>(field) - 1];
-            if (form == 1)
-                saywraps(l, t.line, field, t.text, value);
-            if (form == 0 || form == 1) {
-                integers |= std::uint32_t{1} << (field - 1);
+            plain form = plaininteger(from, to, digits);
+            if (form == integer) {
+                integers |= bit;
                 continue;
             }
-            if (form == 2) {
-                if (digits >= 5 && readint(t.text.substr(0, digits)).wrapped)
-                    saywraps(l, t.line, field, t.text.substr(0, digits), value);
-                if (heldfinding* h = report(l, t.line, field, kind::textafter)) {
-                    keep(*h, t.text.substr(digits));
+            if (form == fraction && counting) {
+                fractions |= bit;
+                ++counted;
+                continue;
+            }
+            std::string_view text{from, static_cast<std::size_t>(to - from)};
+            long long line = nameline + field;
+            std::int16_t value = values[g * valuecount + static_cast<std::size_t>(field) - 1];
+            if (form == integerwraps) {
+                saywraps(l, line, field, text, value);
+                integers |= bit;
+                continue;
+            }
+            if (form == fraction || form == fractionwraps) {
+                if (form == fractionwraps)
+                    saywraps(l, line, field, text.substr(0, digits), value);
+                fractions |= bit;
+                if (counting) {
+                    ++counted;
+                    continue;
+                }
+                if (heldfinding* h = report(l, line, field, kind::textafter)) {
+                    keep(*h, text.substr(digits));
                     h->a = value;
                 }
-                setshape(shapes, field, shape::number);
                 continue;
             }
+            textline t{text, line};
             setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
         }
+        if (counted > 0)
+            tallymany(l, kind::textafter, counted);
+        shapes.number |= fractions << 1;
         shapes.integer |= integers << 1;
         std::uint32_t realstart = nextstart(group[grouplines - 2]);
         l.line = nameline + realfield;
