@@ -402,7 +402,7 @@ struct textline {
 // block's margin follow) are made 0xff, which is neither.
 unsigned nulorcr(const char* p, std::size_t n) {
     constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-    unsigned found = 0;
+    std::uint64_t nuls = 0, crs = 0;
     for (std::size_t i = 0; i < n; i += 8) {
         std::uint64_t x;
         std::memcpy(&x, p + i, 8);
@@ -413,17 +413,16 @@ unsigned nulorcr(const char* p, std::size_t n) {
             x |= past;
         }
         std::uint64_t cr = x ^ (ones * '\r');
-        std::uint64_t nul = (x - ones) & ~x & highs, lone = (cr - ones) & ~cr & highs;
-        if ((nul | lone) != 0)
-            found |= (nul != 0 ? 1u : 0u) | (lone != 0 ? 2u : 0u);
+        nuls |= (x - ones) & ~x & highs;
+        crs |= (cr - ones) & ~cr & highs;
     }
-    return found;
+    return (nuls != 0 ? 1u : 0u) | (crs != 0 ? 2u : 0u);
 }
 
 // What any line may hold that its writer did not see. Returns the text the
 // number syntaxes see: the line up to its first NUL.
-std::string_view checkline(lint& l, const textline& t, int field) {
-    if (t.piece && l.longline != t.line) {
+[[gnu::always_inline]] inline std::string_view checkline(lint& l, const textline& t, int field) {
+    if (t.piece && l.longline != t.line) [[unlikely]] {
         l.longline = t.line;
         report(l, t.line, field, kind::longline);
     }
@@ -530,6 +529,91 @@ bool integral(std::string_view text) {
     return std::none_of(text.begin(), text.end(), [](char c) { return c == '.' || (c | 0x20) == 'e'; });
 }
 
+// The low j bytes of a word set, for j = 0 to 8.
+constexpr std::uint64_t lowbytes[] = {
+    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff, ~std::uint64_t{0}};
+
+// Whether the digits from p to e, after a minus sign or not, lie outside
+// -32768..32767, as the integer syntax decides it (readint): more than 5
+// digits after the leading zeros, or 5 above 32767 (32768 after a minus).
+// Digits of equal length compare as their values do.
+bool outside(const char* p, const char* e, bool negative) {
+    while (p != e && *p == '0')
+        ++p;
+    if (e - p != 5)
+        return e - p > 5;
+    const char* most = negative ? "32768" : "32767";
+    for (int i = 0; i < 5; ++i)
+        if (p[i] != most[i])
+            return p[i] > most[i];
+    return false;
+}
+
+// How an integer line reads the fast way (plaininteger).
+enum plain : int {
+    other = -1,       // any other line: the full check takes it
+    integer = 0,      // blanks, a sign, at most 19 digits filling the rest
+    integerwraps = 1, // the same, outside -32768..32767
+    fraction = 2,     // blanks, a sign, digits, a point, digits ("12.5"); over
+                      // 8 bytes an exponent too: text after the integer, shaped as a real
+    fractionwraps = 3 // the same, its integer outside -32768..32767
+};
+
+// An integer line's text from s to e, checked the fast way. `digits` gets
+// the length of the integer's text (blanks and sign included), for a
+// fraction.
+//
+// The usual text after the blanks, at most 8 bytes, is tested in the 8
+// bytes that end with it (8 bytes before a line are always readable): the
+// bytes before it and a sign made '0', the bytes that are no digit are
+// those with the top bit of (d | (word + 0x4646...)), d = word - 0x3030...,
+// as in eightdigits; the lowest of them is exact. Fewer than 5 digits never
+// wrap, so only longer ones are looked at again.
+// plaininteger for the usual line, short and without blanks, with no
+// branch on what it holds (signs and lengths vary at random): the value of
+// the integer's digits, moved to the top of the word, decides the wrap.
+// False for any other line.
+[[gnu::always_inline]] inline bool plainshort(const char* s, const char* e, std::size_t& digits, plain& form) {
+    auto n = static_cast<std::size_t>(e - s);
+    if (n - 1 >= 8 || static_cast<unsigned char>(*s) <= ' ')
+        return false;
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    std::size_t negative = *s == '-';
+    std::size_t sign = negative | static_cast<std::size_t>(*s == '+');
+    form = other;
+    if (n == sign)
+        return true;
+    std::size_t first = 8 - n + sign; // the byte of the first digit
+    std::uint64_t x;
+    std::memcpy(&x, e - 8, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    std::uint64_t zeroed = lowbytes[first];
+    x = (x & ~zeroed) | (ones * '0' & zeroed);
+    std::uint64_t d = x - ones * '0';
+    std::uint64_t others = (d | (x + ones * 0x46)) & (ones * 0x80);
+    // The integer's digits: all 8 bytes, or those below the lowest byte
+    // that is no digit (never byte 0, which is a digit or made '0').
+    std::size_t at = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+    // Moved to the top of the word, the first digit in the top byte once
+    // the bytes are reversed, digits compare as their values do: with
+    // 00032767 (00032768 after a minus).
+    d = __builtin_bswap64(d << (8 * (8 - at) & 63)); // x is in little-endian order
+    int wraps = d > 0x0000000302070607 + negative;
+    if (others == 0) {
+        form = static_cast<plain>(integer + wraps);
+        return true;
+    }
+    // One point after a digit, and only digits after it: then the point is
+    // the only byte that is no digit, and the lowest is exact.
+    const char* point = e - (8 - at);
+    if ((others & (others - 1)) != 0 || at == first || *point != '.')
+        return true;
+    digits = static_cast<std::size_t>(point - s);
+    form = static_cast<plain>(fraction + wraps);
+    return true;
+}
+
 // Checks a real line; returns its shape. The usual number, of at most 19
 // digits, ends right at the line end, with nothing before it that could
 // hide a CR: it is read the fast way.
@@ -548,6 +632,11 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
             return shape::text;
         }
     }
+    // The usual real, short, of digits and a point, reads whole.
+    std::size_t digits;
+    plain plainform;
+    if (lineend && plainshort(text.data(), text.data() + text.size(), digits, plainform) && plainform != other)
+        return plainform == integer || plainform == integerwraps ? shape::integer : shape::number;
     if (lineend && !text.empty() && !isspace(text[0])) {
         const char* stop = nullptr;
         parserealpadded(text, &stop);
@@ -590,47 +679,10 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
     return shape::text;
 }
 
-// The low j bytes of a word set, for j = 0 to 8.
-constexpr std::uint64_t lowbytes[] = {
-    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff, ~std::uint64_t{0}};
-
-// Whether the digits from p to e, after a minus sign or not, lie outside
-// -32768..32767, as the integer syntax decides it (readint): more than 5
-// digits after the leading zeros, or 5 above 32767 (32768 after a minus).
-// Digits of equal length compare as their values do.
-bool outside(const char* p, const char* e, bool negative) {
-    while (p != e && *p == '0')
-        ++p;
-    if (e - p != 5)
-        return e - p > 5;
-    const char* most = negative ? "32768" : "32767";
-    for (int i = 0; i < 5; ++i)
-        if (p[i] != most[i])
-            return p[i] > most[i];
-    return false;
-}
-
-// How an integer line reads the fast way (plaininteger).
-enum plain : int {
-    other = -1,       // any other line: the full check takes it
-    integer = 0,      // blanks, a sign, at most 19 digits filling the rest
-    integerwraps = 1, // the same, outside -32768..32767
-    fraction = 2,     // blanks, a sign, digits, a point, digits ("12.5"); over
-                      // 8 bytes an exponent too: text after the integer, shaped as a real
-    fractionwraps = 3 // the same, its integer outside -32768..32767
-};
-
-// An integer line's text from s to e, checked the fast way. `digits` gets
-// the length of the integer's text (blanks and sign included), for a
-// fraction.
-//
-// The usual text after the blanks, at most 8 bytes, is tested in the 8
-// bytes that end with it (8 bytes before a line are always readable): the
-// bytes before it and a sign made '0', the bytes that are no digit are
-// those with the top bit of (d | (word + 0x4646...)), d = word - 0x3030...,
-// as in eightdigits; the lowest of them is exact. Fewer than 5 digits never
-// wrap, so only longer ones are looked at again.
 [[gnu::always_inline]] inline plain plaininteger(const char* s, const char* e, std::size_t& digits) {
+    plain form;
+    if (plainshort(s, e, digits, form))
+        return form;
     const char* start = s;
     if (s != e && static_cast<unsigned char>(*s) <= ' ') [[unlikely]]
         while (s != e && (*s == ' ' || *s == '\t'))
