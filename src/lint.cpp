@@ -162,6 +162,8 @@ heldfinding* hold(lint& l, long long line, int field, kind k, bool always) {
     h.always = always;
     h.snip = 0;
     h.cut = false;
+    h.lazy = l.lazy;
+    h.from = nullptr;
     return &h;
 }
 
@@ -176,7 +178,32 @@ std::string_view trimmed(std::string_view text) {
 void keep(heldfinding& h, std::string_view text) {
     h.snip = std::min(text.size(), snippetsize);
     h.cut = text.size() > snippetsize;
-    std::memcpy(h.text, text.data(), h.snip);
+    if (h.lazy)
+        h.from = text.data();
+    else
+        std::memcpy(h.text, text.data(), h.snip);
+}
+
+// The end of a record read off in whole groups, its findings held with
+// their text still in the source: a record that fits the reading is never
+// the first of a later shift, so its findings stay hidden in the stretch
+// and are let go (they are counted already); the others keep their text.
+void settlerecord(lint& l) {
+    bool hidden = fitsreading(l.shift);
+    for (std::size_t i = l.count; i > 0; --i) {
+        heldfinding& h = l.held[(l.first + i - 1) % heldmost];
+        if (!h.lazy)
+            break;
+        h.lazy = false;
+        if (hidden && !h.always && i == l.count) {
+            --l.count; // the last held, so far all of them let go
+            continue;
+        }
+        hidden = false; // those before one kept are kept too, in order
+        if (h.from != nullptr)
+            std::memcpy(h.text, h.from, h.snip);
+        h.from = nullptr;
+    }
 }
 
 // The shortest text that reads back as the value.
@@ -821,6 +848,7 @@ std::size_t checkwhole(lint& l, textsource& src) {
         shapes.consecutive = true;
         std::uint32_t textend0 = textend(group[0]);
         bool counting = countonly(l); // stays so for the group: only the end of a record changes it
+        l.lazy = l.shifted && !l.json;
         textline name{{base + start, textend0 - start}, nameline};
         setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
         // The lines the kernel did not mark clean are looked at here. A
@@ -879,6 +907,10 @@ std::size_t checkwhole(lint& l, textsource& src) {
         l.lines += static_cast<long long>(grouplines);
         textline real{{base + realstart, textend(group[grouplines - 1]) - realstart}, l.line};
         setshape(shapes, realfield, checkreal(l, real, true));
+        if (l.lazy) {
+            settlerecord(l);
+            l.lazy = false;
+        }
         endrecord(l);
         start = nextstart(group[grouplines - 1]);
     }

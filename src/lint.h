@@ -30,6 +30,8 @@ struct heldfinding {
     double x = 0, y = 0;
     std::size_t snip = 0; // bytes of text kept, and whether there were more
     bool cut = false;
+    bool lazy = false;    // the text is kept only at the end of its record,
+    const char* from = nullptr; // from here in the source, if still needed
     char text[snippetsize];
 };
 
@@ -58,6 +60,7 @@ struct lint {
     bool shifted = false;    // a stretch read out of step is under way
     long long stretchfirst = 0, stretchline = 0; // its first record and line
     int stretchoff = 0;      // lines it is read off
+    bool lazy = false;       // the findings of the record being read keep their text at its end
     long long stretchplain = 0; // the findings before it
     long long plain = 0;     // findings of the records (not of the end, not out of step)
     long long plainat[8] = {}; // as each of the last records began

@@ -199,6 +199,10 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     return true;
 }
 
+bool fitsreading(const shiftstate& s) {
+    return fitting(s, s.kept[s.fed % recent], s.offset) == allfields;
+}
+
 bool endshift(shiftstate& s, long long lines, shiftfound& found) {
     int left = static_cast<int>(lines % fields);
     if (s.run == 0 || s.margin < 2 || left == 0 || s.favoured != (fields - left) % fields)

@@ -96,6 +96,11 @@ recordshape& nextshape(shiftstate& s);
 // in no mask) can only add to a run.
 bool feedshift(shiftstate& s, shiftfound& found, bool partial = false);
 
+// Whether every line of the record filled in fits the current reading.
+// Such a record is never the first of a shift confirmed later: the findings
+// of a record read off that fits it stay in the stretch read off.
+bool fitsreading(const shiftstate& s);
+
 // At the end of the text, of `lines` lines in all: a run of at least one
 // record favouring a reading, by at least 2 lines, is confirmed when the
 // count of lines is off a multiple of 20 by just the lines that reading is
