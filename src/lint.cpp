@@ -152,8 +152,8 @@ inline heldfinding* report(lint& l, long long line, int field, kind k) {
     return hold(l, line, field, k, always);
 }
 
-heldfinding* hold(lint& l, long long line, int field, kind k, bool always) {
-    if (!l.held)
+[[gnu::always_inline]] inline heldfinding* hold(lint& l, long long line, int field, kind k, bool always) {
+    if (!l.held) [[unlikely]]
         l.held = std::make_unique<heldfinding[]>(heldmost);
     if (l.count == heldmost)
         pop(l); // cannot happen: the findings of five records fit
@@ -189,6 +189,8 @@ void keep(heldfinding& h, std::string_view text) {
 // the first of a later shift, so its findings stay hidden in the stretch
 // and are let go (they are counted already); the others keep their text.
 void settlerecord(lint& l) {
+    if (l.count == 0 || !l.held[(l.first + l.count - 1) % heldmost].lazy)
+        return; // none held
     bool hidden = fitsreading(l.shift);
     for (std::size_t i = l.count; i > 0; --i) {
         heldfinding& h = l.held[(l.first + i - 1) % heldmost];
@@ -633,10 +635,9 @@ enum plain : int {
     }
     // One point after a digit, and only digits after it: then the point is
     // the only byte that is no digit, and the lowest is exact.
-    const char* point = e - (8 - at);
-    if ((others & (others - 1)) != 0 || at == first || *point != '.')
+    if ((others & (others - 1)) != 0 || at == first || ((x >> (8 * at)) & 0xff) != '.')
         return true;
-    digits = static_cast<std::size_t>(point - s);
+    digits = at - (8 - n);
     form = static_cast<plain>(fraction + wraps);
     return true;
 }
