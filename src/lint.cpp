@@ -588,20 +588,14 @@ enum plain : int {
     fractionwraps = 3 // the same, its integer outside -32768..32767
 };
 
-// An integer line's text from s to e, checked the fast way. `digits` gets
-// the length of the integer's text (blanks and sign included), for a
-// fraction.
-//
-// The usual text after the blanks, at most 8 bytes, is tested in the 8
-// bytes that end with it (8 bytes before a line are always readable): the
-// bytes before it and a sign made '0', the bytes that are no digit are
-// those with the top bit of (d | (word + 0x4646...)), d = word - 0x3030...,
-// as in eightdigits; the lowest of them is exact. Fewer than 5 digits never
-// wrap, so only longer ones are looked at again.
-// plaininteger for the usual line, short and without blanks, with no
-// branch on what it holds (signs and lengths vary at random): the value of
-// the integer's digits, moved to the top of the word, decides the wrap.
-// False for any other line.
+// The usual integer line (or real), at most 8 bytes without blanks,
+// checked the fast way (plaininteger) with no branch on what it holds:
+// signs and lengths vary at random. The text is tested in the 8 bytes that
+// end with it (8 bytes before a line are always readable): the bytes
+// before it and a sign made '0', the bytes that are no digit are those with
+// the top bit of (d | (word + 0x4646...)), d = word - 0x3030..., as in
+// eightdigits; the lowest of them is exact. The integer's digits, moved to
+// the top of the word, then decide the wrap. False for any other line.
 [[gnu::always_inline]] inline bool plainshort(const char* s, const char* e, std::size_t& digits, plain& form) {
     auto n = static_cast<std::size_t>(e - s);
     if (n - 1 >= 8 || static_cast<unsigned char>(*s) <= ' ')
@@ -707,41 +701,28 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
     return shape::text;
 }
 
+// An integer line's text from s to e, checked the fast way. `digits` gets
+// the length of the integer's text (blanks and sign included), for a
+// fraction.
 [[gnu::always_inline]] inline plain plaininteger(const char* s, const char* e, std::size_t& digits) {
     plain form;
     if (plainshort(s, e, digits, form))
         return form;
     const char* start = s;
-    if (s != e && static_cast<unsigned char>(*s) <= ' ') [[unlikely]]
-        while (s != e && (*s == ' ' || *s == '\t'))
-            ++s;
+    while (s != e && (*s == ' ' || *s == '\t'))
+        ++s;
     auto n = static_cast<std::size_t>(e - s);
-    bool negative = n > 0 && *s == '-';
-    std::size_t sign = negative || (n > 0 && *s == '+');
-    if (n == sign)
-        return other;
-    const char* point = nullptr;
     if (n <= 8) {
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        std::size_t first = 8 - n + sign; // the byte of the first digit
-        std::uint64_t x;
-        std::memcpy(&x, e - 8, 8);
-        if constexpr (std::endian::native == std::endian::big)
-            x = __builtin_bswap64(x);
-        std::uint64_t zeroed = lowbytes[first];
-        x = (x & ~zeroed) | (ones * '0' & zeroed);
-        std::uint64_t others = ((x - ones * '0') | (x + ones * 0x46)) & (ones * 0x80);
-        if (others == 0)
-            return n - sign >= 5 && outside(s + sign, e, negative) ? integerwraps : integer;
-        // One point after a digit, and only digits after it: then the
-        // point is the only byte that is no digit, and the lowest is exact.
-        auto at = static_cast<std::size_t>(std::countr_zero(others)) / 8;
-        point = e - (8 - at);
-        if ((others & (others - 1)) != 0 || at == first || *point != '.')
+        // After blanks the same test; a line that starts with any other
+        // byte up to the space holds no plain number.
+        if (!plainshort(s, e, digits, form))
             return other;
-        digits = static_cast<std::size_t>(point - start);
-        return at - first >= 5 && outside(s + sign, point, negative) ? fractionwraps : fraction;
+        digits += static_cast<std::size_t>(s - start);
+        return form;
     }
+    bool negative = *s == '-';
+    std::size_t sign = negative || *s == '+';
+    const char* point = nullptr;
     // Longer: digits, then perhaps a point and digits, then perhaps a
     // complete exponent, up to the end (as the real syntax reads it).
     const char* p = s + sign;
