@@ -139,13 +139,19 @@ void tallymany(lint& l, kind k, long long n) {
 inline heldfinding* report(lint& l, long long line, int field, kind k) {
     if (l.ignored[static_cast<std::size_t>(k)])
         return nullptr;
-    ++l.t.found;
-    ++l.t.counts[static_cast<std::size_t>(k)];
     bool always = field == endoffile || k == kind::cutshort;
-    l.plain += !always;
-    if (field >= 0 && l.record != l.lastrecord) {
-        l.lastrecord = l.record;
-        ++l.t.records;
+    if (l.pass != checkpass::holdonly) {
+        ++l.t.found;
+        ++l.t.counts[static_cast<std::size_t>(k)];
+        l.plain += !always;
+        if (field >= 0 && l.record != l.lastrecord) {
+            l.lastrecord = l.record;
+            ++l.t.records;
+        }
+        if (l.pass == checkpass::countonly) {
+            l.deferred = true;
+            return nullptr;
+        }
     }
     if (countonly(l))
         return nullptr;
@@ -162,8 +168,6 @@ inline heldfinding* report(lint& l, long long line, int field, kind k) {
     h.always = always;
     h.snip = 0;
     h.cut = false;
-    h.lazy = l.lazy;
-    h.from = nullptr;
     return &h;
 }
 
@@ -178,34 +182,7 @@ std::string_view trimmed(std::string_view text) {
 void keep(heldfinding& h, std::string_view text) {
     h.snip = std::min(text.size(), snippetsize);
     h.cut = text.size() > snippetsize;
-    if (h.lazy)
-        h.from = text.data();
-    else
-        std::memcpy(h.text, text.data(), h.snip);
-}
-
-// The end of a record read off in whole groups, its findings held with
-// their text still in the source: a record that fits the reading is never
-// the first of a later shift, so its findings stay hidden in the stretch
-// and are let go (they are counted already); the others keep their text.
-void settlerecord(lint& l) {
-    if (l.count == 0 || !l.held[(l.first + l.count - 1) % heldmost].lazy)
-        return; // none held
-    bool hidden = fitsreading(l.shift);
-    for (std::size_t i = l.count; i > 0; --i) {
-        heldfinding& h = l.held[(l.first + i - 1) % heldmost];
-        if (!h.lazy)
-            break;
-        h.lazy = false;
-        if (hidden && !h.always && i == l.count) {
-            --l.count; // the last held, so far all of them let go
-            continue;
-        }
-        hidden = false; // those before one kept are kept too, in order
-        if (h.from != nullptr)
-            std::memcpy(h.text, h.from, h.snip);
-        h.from = nullptr;
-    }
+    std::memcpy(h.text, text.data(), h.snip);
 }
 
 // The shortest text that reads back as the value.
@@ -806,14 +783,82 @@ bool checkgroup(lint& l, textsource& src) {
     return missing > 0;
 }
 
+// One record group's lines, from the line ends the scan found (`group`,
+// its name line from `start`), into `shapes`; the integer lines the kernel
+// marked clean need nothing more.
+void checklines(lint& l, const char* base, std::uint32_t start, const std::uint32_t* group, std::uint32_t clean,
+                const std::int16_t* values, long long nameline, recordshape& shapes) {
+    bool counting = countonly(l); // stays so for the group: only the end of a record changes it
+    std::uint32_t textend0 = textend(group[0]);
+    textline name{{base + start, textend0 - start}, nameline};
+    setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
+    // The lines the kernel did not mark clean are looked at here. A number
+    // with a fraction (text after the integer) is the usual finding by far:
+    // while none can be printed, those are only counted.
+    std::uint32_t integers = clean & 0x3ffff, fractions = 0;
+    int counted = 0; // fractions only counted
+    for (std::uint32_t other = ~clean & 0x3ffff; other; other &= other - 1) {
+        int field = std::countr_zero(other) + 1;
+        std::uint32_t bit = std::uint32_t{1} << (field - 1);
+        const char* from = base + nextstart(group[field - 1]);
+        const char* to = base + textend(group[field]);
+        std::size_t digits = 0;
+        plain form = plaininteger(from, to, digits);
+        if (form == integer) {
+            integers |= bit;
+            continue;
+        }
+        if (form == fraction && counting) {
+            fractions |= bit;
+            ++counted;
+            continue;
+        }
+        std::string_view text{from, static_cast<std::size_t>(to - from)};
+        long long line = nameline + field;
+        std::int16_t value = values[field - 1];
+        if (form == integerwraps) {
+            saywraps(l, line, field, text, value);
+            integers |= bit;
+            continue;
+        }
+        if (form == fraction || form == fractionwraps) {
+            if (form == fractionwraps)
+                saywraps(l, line, field, text.substr(0, digits), value);
+            fractions |= bit;
+            if (counting) {
+                ++counted;
+                continue;
+            }
+            if (heldfinding* h = report(l, line, field, kind::textafter)) {
+                keep(*h, text.substr(digits));
+                h->a = value;
+            }
+            continue;
+        }
+        textline t{text, line};
+        setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
+    }
+    if (counted > 0)
+        tallymany(l, kind::textafter, counted);
+    shapes.number |= fractions << 1;
+    shapes.integer |= integers << 1;
+    std::uint32_t realstart = nextstart(group[grouplines - 2]);
+    textline real{{base + realstart, textend(group[grouplines - 1]) - realstart}, nameline + realfield};
+    setshape(shapes, realfield, checkreal(l, real, true));
+}
+
 constexpr std::size_t window = 64; // groups scanned at a time
 
 // The common case, as the converter takes it: whole groups through the
-// kernel's scan, each line checked here from the line ends the scan found;
-// the integer lines the kernel marked clean need nothing more. Returns how
-// many groups of the window it checked; the group that stops the scan (cut
-// by the block's end, a line of 1023 bytes or more, the end of the text) is
-// left to the line-by-line check.
+// kernel's scan, each line checked here from the line ends the scan found.
+// Returns how many groups of the window it checked; the group that stops
+// the scan (cut by the block's end, a line of 1023 bytes or more, the end
+// of the text) is left to the line-by-line check.
+//
+// In a stretch read off, a record whose every line fits the reading is
+// never the first of a later shift (its lines can only fit the old
+// reading), so its findings stay hidden: they are only counted. A record
+// that does not fit is checked again, its findings held this time.
 std::size_t checkwhole(lint& l, textsource& src) {
     std::uint32_t ends[window * grouplines + 64];
     std::int16_t values[window * valuecount];
@@ -824,75 +869,22 @@ std::size_t checkwhole(lint& l, textsource& src) {
     std::uint32_t start = 0; // of the group's name line
     for (std::size_t g = 0; g < groups; ++g) {
         const std::uint32_t* group = ends + g * grouplines;
+        const std::int16_t* groupvalues = values + g * valuecount;
         long long nameline = l.nextline;
         recordshape& shapes = nextshape(l.shift);
         shapes.line[0] = nameline;
         shapes.consecutive = true;
-        std::uint32_t textend0 = textend(group[0]);
-        bool counting = countonly(l); // stays so for the group: only the end of a record changes it
-        l.lazy = l.shifted && !l.json;
-        textline name{{base + start, textend0 - start}, nameline};
-        setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
-        // The lines the kernel did not mark clean are looked at here. A
-        // number with a fraction (text after the integer) is the usual
-        // finding by far: while none can be printed, those are only counted.
-        std::uint32_t integers = clean[g] & 0x3ffff, fractions = 0;
-        int counted = 0; // fractions only counted
-        for (std::uint32_t other = ~clean[g] & 0x3ffff; other; other &= other - 1) {
-            int field = std::countr_zero(other) + 1;
-            std::uint32_t bit = std::uint32_t{1} << (field - 1);
-            const char* from = base + nextstart(group[field - 1]);
-            const char* to = base + textend(group[field]);
-            std::size_t digits = 0;
-            plain form = plaininteger(from, to, digits);
-            if (form == integer) {
-                integers |= bit;
-                continue;
-            }
-            if (form == fraction && counting) {
-                fractions |= bit;
-                ++counted;
-                continue;
-            }
-            std::string_view text{from, static_cast<std::size_t>(to - from)};
-            long long line = nameline + field;
-            std::int16_t value = values[g * valuecount + static_cast<std::size_t>(field) - 1];
-            if (form == integerwraps) {
-                saywraps(l, line, field, text, value);
-                integers |= bit;
-                continue;
-            }
-            if (form == fraction || form == fractionwraps) {
-                if (form == fractionwraps)
-                    saywraps(l, line, field, text.substr(0, digits), value);
-                fractions |= bit;
-                if (counting) {
-                    ++counted;
-                    continue;
-                }
-                if (heldfinding* h = report(l, line, field, kind::textafter)) {
-                    keep(*h, text.substr(digits));
-                    h->a = value;
-                }
-                continue;
-            }
-            textline t{text, line};
-            setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
+        l.pass = l.shifted && !l.json ? checkpass::countonly : checkpass::usual;
+        l.deferred = false;
+        checklines(l, base, start, group, clean[g], groupvalues, nameline, shapes);
+        if (l.deferred && !fitsreading(l.shift)) {
+            l.pass = checkpass::holdonly;
+            checklines(l, base, start, group, clean[g], groupvalues, nameline, shapes);
         }
-        if (counted > 0)
-            tallymany(l, kind::textafter, counted);
-        shapes.number |= fractions << 1;
-        shapes.integer |= integers << 1;
-        std::uint32_t realstart = nextstart(group[grouplines - 2]);
+        l.pass = checkpass::usual;
         l.line = nameline + realfield;
         l.nextline = l.line + 1;
         l.lines += static_cast<long long>(grouplines);
-        textline real{{base + realstart, textend(group[grouplines - 1]) - realstart}, l.line};
-        setshape(shapes, realfield, checkreal(l, real, true));
-        if (l.lazy) {
-            settlerecord(l);
-            l.lazy = false;
-        }
         endrecord(l);
         start = nextstart(group[grouplines - 1]);
     }

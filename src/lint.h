@@ -30,12 +30,12 @@ struct heldfinding {
     double x = 0, y = 0;
     std::size_t snip = 0; // bytes of text kept, and whether there were more
     bool cut = false;
-    bool lazy = false;    // the text is kept only at the end of its record,
-    const char* from = nullptr; // from here in the source, if still needed
     char text[snippetsize];
 };
 
 inline constexpr std::size_t heldmost = 1024;
+
+enum class checkpass : unsigned char { usual, countonly, holdonly };
 inline constexpr long long plainkept = 8; // records whose first findings are kept count of // more than the findings of five records can be
 
 struct lint {
@@ -60,7 +60,12 @@ struct lint {
     bool shifted = false;    // a stretch read out of step is under way
     long long stretchfirst = 0, stretchline = 0; // its first record and line
     int stretchoff = 0;      // lines it is read off
-    bool lazy = false;       // the findings of the record being read keep their text at its end
+    // How the findings of the record being read are taken: counted and held
+    // as usual; in a stretch read off, only counted at first (a record that
+    // fits the reading keeps its findings hidden), then, for a record that
+    // does not, held on a second check that counts nothing.
+    checkpass pass = checkpass::usual;
+    bool deferred = false;   // findings were counted and not held
     long long stretchplain = 0; // the findings before it
     long long plain = 0;     // findings of the records (not of the end, not out of step)
     long long plainat[8] = {}; // as each of the last records began
