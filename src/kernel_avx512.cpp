@@ -122,7 +122,11 @@ AVX512 inline __m512i gathered(const char* p, __m256i end) {
 // for each lane read so; a line of another shape (text after the digits,
 // more than 8 bytes) is left to the caller. For a checker, bits 8 to 15
 // tell the lanes read so that hold a digit and whose value lies within
-// -32768..32767.
+// -32768..32767, and bits 16 to 23 the lanes that hold a fraction (kernel.h)
+// instead: the one byte that is no digit is a point, with a digit on each
+// side. Its integer part, the digits below the point moved to the top of
+// the lane (as many bytes up as the point and the digits after it fill,
+// which psadbw counts), is read by the same multiply-adds.
 template <bool checked>
 [[gnu::always_inline]] AVX512 inline unsigned eightlines(__m512i x, __m256i length, std::int16_t* values,
                                                        __mmask8 store) {
@@ -150,18 +154,37 @@ template <bool checked>
     v = _mm512_madd_epi16(v, _mm512_set1_epi32(0x00010064));
     v = _mm512_add_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(10000)), _mm512_srli_epi64(v, 32));
     __mmask8 negative = _mm512_test_epi64_mask(minus, minus);
-    unsigned inrange = 0;
+    unsigned inrange = 0, fraction = 0;
     if constexpr (checked) { // a digit at least, and at most 32767, or 32768 after "-"
         __m512i limit = _mm512_mask_mov_epi64(_mm512_set1_epi64(32767), negative, _mm512_set1_epi64(32768));
         inrange = _mm512_test_epi64_mask(digits, digits) & _mm512_cmple_epu64_mask(v, limit) & good;
+        __mmask64 points = _mm512_mask_cmpeq_epi8_mask(isdigit, x, _mm512_set1_epi8('.'));
+        if (points) { // only where a line holds a point: never on a clean source
+            __m512i point = _mm512_movm_epi8(points);
+            __m512i pointlow = _mm512_and_si512(point, _mm512_sub_epi64(zero, point));
+            __m512i below = _mm512_add_epi64(pointlow, all);
+            __m512i onebyte = _mm512_sub_epi64(_mm512_slli_epi64(pointlow, 8), pointlow); // the lowest point's
+            __mmask8 shaped = _mm512_cmpeq_epi64_mask(bad, point) & _mm512_cmpeq_epi64_mask(point, onebyte) &
+                              _mm512_test_epi64_mask(point, point) &
+                              _mm512_cmplt_epu64_mask(pointlow, _mm512_set1_epi64(std::int64_t{1} << 56)) &
+                              _mm512_test_epi64_mask(_mm512_srli_epi64(pointlow, 8), digits) &
+                              _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9));
+            __m512i up = _mm512_sad_epu8(_mm512_andnot_si512(below, _mm512_set1_epi8(1)), zero);
+            __m512i whole = _mm512_sllv_epi64(_mm512_and_si512(d, below), _mm512_slli_epi64(up, 3));
+            whole = _mm512_maddubs_epi16(whole, _mm512_set1_epi16(0x010a));
+            whole = _mm512_madd_epi16(whole, _mm512_set1_epi32(0x00010064));
+            whole = _mm512_add_epi64(_mm512_mul_epu32(whole, _mm512_set1_epi64(10000)), _mm512_srli_epi64(whole, 32));
+            fraction = shaped & _mm512_cmple_epu64_mask(whole, limit);
+        }
     }
     v = _mm512_mask_sub_epi64(v, negative, zero, v);
     _mm512_mask_cvtepi64_storeu_epi16(values, store, v);
-    return good | inrange << 8;
+    return good | inrange << 8 | fraction << 16;
 }
 
 // Integer lines 1 to 16 of a group whose line ends are at `ends`; for a
-// checker, returns a bit for each line that is clean (bit 0 for line 1).
+// checker, returns a bit for each line that is clean (bit 0 for line 1)
+// and, 16 bits up, for each that holds a fraction.
 // Where their text lies within 120 bytes of line 1's start, and 120 bytes
 // from there are readable, two loads hold all their bytes; otherwise each
 // line's bytes are gathered.
@@ -179,15 +202,15 @@ AVX512 std::uint32_t sixteenlines(const char* p, std::size_t n, const std::uint3
         second = eightlines<checked>(gathered(p, b.end), b.length, values + 8, 0xff);
     }
     scalarlines(p, ends, values, ~((first & 0xff) | (second & 0xff) << 8) & 0xffff);
-    return (first >> 8) | (second >> 8) << 8;
+    return (first >> 8 & 0xff) | (second >> 8 & 0xff) << 8 | (first >> 16) << 16 | (second >> 16) << 24;
 }
 
 // Integer lines 17 and 18 of four groups from group g on (of the groups
 // before `groups`; the last stands in for any missing), in one step; for a
-// checker, bits 16 and 17 of their `clean` words.
+// checker, bits 16 and 17 of their `clean` and `fractions` words.
 template <bool checked>
 AVX512 void lasttwolines(const char* p, const std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
-                         std::size_t g, std::size_t groups) {
+                         std::uint32_t* fractions, std::size_t g, std::size_t groups) {
     std::size_t at[4];
     for (std::size_t j = 0; j < 4; ++j)
         at[j] = std::min(g + j, groups - 1) * grouplines + 15;
@@ -205,8 +228,10 @@ AVX512 void lasttwolines(const char* p, const std::uint32_t* ends, std::int16_t*
         std::int16_t* to = values + (g + j) * valuecount;
         std::memcpy(to + 16, read + 2 * j, 2 * sizeof(std::int16_t));
         scalarlines(p, ends + (g + j) * grouplines, to, (~bits >> (2 * j) & 3) << 16);
-        if constexpr (checked)
+        if constexpr (checked) {
             clean[g + j] |= (bits >> (8 + 2 * j) & 3) << 16;
+            fractions[g + j] |= (bits >> (16 + 2 * j) & 3) << 16;
+        }
     }
 }
 
@@ -238,10 +263,12 @@ AVX512 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::
     for (std::size_t g = 0; g < whole; g += 4) {
         for (std::size_t h = g; h < g + 4 && h < whole; ++h) {
             std::uint32_t bits = sixteenlines<checked>(p, n, ends + h * grouplines, values + h * valuecount);
-            if constexpr (checked)
-                clean[h] = bits;
+            if constexpr (checked) {
+                clean[h] = bits & 0xffff;
+                clean[most + h] = bits >> 16;
+            }
         }
-        lasttwolines<checked>(p, ends, values, clean, g, whole);
+        lasttwolines<checked>(p, ends, values, clean, checked ? clean + most : nullptr, g, whole);
     }
     return whole;
 }

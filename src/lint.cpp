@@ -787,17 +787,19 @@ bool checkgroup(lint& l, textsource& src) {
 // its name line from `start`), into `shapes`; the integer lines the kernel
 // marked clean need nothing more.
 void checklines(lint& l, const char* base, std::uint32_t start, const std::uint32_t* group, std::uint32_t clean,
-                const std::int16_t* values, long long nameline, recordshape& shapes) {
+                std::uint32_t marked, const std::int16_t* values, long long nameline, recordshape& shapes) {
     bool counting = countonly(l); // stays so for the group: only the end of a record changes it
     std::uint32_t textend0 = textend(group[0]);
     textline name{{base + start, textend0 - start}, nameline};
     setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
     // The lines the kernel did not mark clean are looked at here. A number
     // with a fraction (text after the integer) is the usual finding by far:
-    // while none can be printed, those are only counted.
-    std::uint32_t integers = clean & 0x3ffff, fractions = 0;
-    int counted = 0; // fractions only counted
-    for (std::uint32_t other = ~clean & 0x3ffff; other; other &= other - 1) {
+    // while none can be printed, those are only counted, and those the
+    // kernel marked (`marked`) are not looked at at all.
+    std::uint32_t skipped = counting ? marked & 0x3ffff : 0;
+    std::uint32_t integers = clean & 0x3ffff, fractions = skipped;
+    int counted = 0; // fractions only counted, besides those skipped
+    for (std::uint32_t other = ~(clean | fractions) & 0x3ffff; other; other &= other - 1) {
         int field = std::countr_zero(other) + 1;
         std::uint32_t bit = std::uint32_t{1} << (field - 1);
         const char* from = base + nextstart(group[field - 1]);
@@ -838,8 +840,8 @@ void checklines(lint& l, const char* base, std::uint32_t start, const std::uint3
         textline t{text, line};
         setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
     }
-    if (counted > 0)
-        tallymany(l, kind::textafter, counted);
+    if (counted > 0 || skipped != 0)
+        tallymany(l, kind::textafter, counted + std::popcount(skipped));
     shapes.number |= fractions << 1;
     shapes.integer |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);
@@ -862,7 +864,9 @@ constexpr std::size_t window = 64; // groups scanned at a time
 std::size_t checkwhole(lint& l, textsource& src) {
     std::uint32_t ends[window * grouplines + 64];
     std::int16_t values[window * valuecount];
-    std::uint32_t clean[window];
+    std::uint32_t clean[2 * window];
+    std::uint32_t* marked = clean + l.window; // the fractions: a kernel may leave them unmarked
+    std::fill(marked, marked + l.window, 0);
     std::span<char> bytes = ahead(src);
     char* base = bytes.data();
     std::size_t groups = l.k->scan(base, bytes.size(), ends, values, clean, l.window);
@@ -876,10 +880,10 @@ std::size_t checkwhole(lint& l, textsource& src) {
         shapes.consecutive = true;
         l.pass = l.shifted && !l.json ? checkpass::countonly : checkpass::usual;
         l.deferred = false;
-        checklines(l, base, start, group, clean[g], groupvalues, nameline, shapes);
+        checklines(l, base, start, group, clean[g], marked[g], groupvalues, nameline, shapes);
         if (l.deferred && !fitsreading(l.shift)) {
             l.pass = checkpass::holdonly;
-            checklines(l, base, start, group, clean[g], groupvalues, nameline, shapes);
+            checklines(l, base, start, group, clean[g], marked[g], groupvalues, nameline, shapes);
         }
         l.pass = checkpass::usual;
         l.line = nameline + realfield;

@@ -54,7 +54,8 @@ struct textmaker {
             "", "0", "-", "+", "- 5", "--5", "+-5", "  12", "\t-7", " \t +3", "007", "00000000012", "12.5", "1e3",
             "65536", "-32768", "-32769", "32767", "99999999", "123456789", "-1234567", "+1234567", "-12345678",
             "12\r", "1\r2", std::string("\0" "5", 2), std::string("5\0" "5", 3), "x", "12 34", "\v5",
-            std::string(1022, '1'), std::string(1023, '2'), "18446744073709551621",
+            std::string(1022, '1'), std::string(1023, '2'), "18446744073709551621", "7..05", "2.5.5", "-32768.5",
+            "32768.5", "-0032769.5", "5.", "-.5", " \t+0.25", "1.5e3",
         };
         if (below(3) == 0)
             return pick(odd);
@@ -153,7 +154,8 @@ scanned expectedscan(const std::string& text) {
 
 // Every kernel's scan of the text, in one go, against what it must give;
 // a line marked clean must be so: blanks, a sign and digits only, its value
-// within -32768..32767. The bytes around the text are such as a careless
+// within -32768..32767; a line marked as a fraction the same with a point
+// and digits after the integer (and never marked clean). The bytes around the text are such as a careless
 // read beyond it would trip over: digits before, LFs after the NUL that
 // stands behind a block.
 void expectscans(const std::string& text, const std::string& what) {
@@ -163,7 +165,7 @@ void expectscans(const std::string& text, const std::string& what) {
     for (const kernel* k : kernels()) {
         std::vector<std::uint32_t> ends(grouplines * most + 64);
         std::vector<std::int16_t> values(valuecount * most);
-        std::vector<std::uint32_t> clean(most);
+        std::vector<std::uint32_t> clean(2 * most);
         std::size_t groups = k->scan(block.data() + 8, text.size(), ends.data(), values.data(), clean.data(), most);
         ASSERT_EQ(groups, want.groups) << k->name << " kernel, " << what;
         ends.resize(grouplines * groups);
@@ -172,13 +174,20 @@ void expectscans(const std::string& text, const std::string& what) {
         EXPECT_EQ(values, want.values) << k->name << " kernel, " << what;
         for (std::size_t g = 0; g < groups; ++g) {
             for (std::size_t line = 1; line <= valuecount; ++line) {
-                if (!(clean[g] >> (line - 1) & 1))
+                bool isclean = clean[g] >> (line - 1) & 1, isfraction = clean[most + g] >> (line - 1) & 1;
+                if (!isclean && !isfraction)
                     continue;
                 std::uint32_t start = nextstart(want.ends[g * grouplines + line - 1]);
                 std::string_view t = std::string_view(text).substr(start, textend(want.ends[g * grouplines + line]) - start);
                 intform form = readint(t);
-                EXPECT_TRUE(form.digits && !form.wrapped && form.end == t.size())
-                    << k->name << " kernel marks line " << line << " of group " << g << " clean: '" << t << "', " << what;
+                std::size_t end = form.end;
+                if (isfraction && end < t.size() && t[end] == '.')
+                    for (++end; end < t.size() && t[end] >= '0' && t[end] <= '9';)
+                        ++end;
+                bool fraction = end > form.end + 1 && end == t.size();
+                EXPECT_TRUE(form.digits && !form.wrapped && (isclean ? !isfraction && form.end == t.size() : fraction))
+                    << k->name << " kernel marks line " << line << " of group " << g << (isclean ? " clean" : " a fraction")
+                    << ": '" << t << "', " << what;
             }
         }
     }
@@ -217,7 +226,7 @@ std::vector<std::string> plaingroup(std::size_t intlength) {
 TEST(kernels, readEveryByteAtEveryPositionOfAnIntegerLine) {
     for (const char* end : {"\n", "\r\n"})
         for (std::size_t others : {1, 7})
-            for (std::string base : {"7", "-3", "+0042", " \t-123", "12345678"})
+            for (std::string base : {"7", "-3", "+0042", " \t-123", "12345678", "-3276.8"})
                 for (std::size_t at = 0; at < base.size(); ++at) {
                     std::string text;
                     for (int byte = 0; byte < 256; ++byte) {
