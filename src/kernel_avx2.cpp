@@ -82,18 +82,16 @@ AVX2 inline fourends twopairs(const std::uint32_t* first, const std::uint32_t* s
 
 // Four integer lines, k to k + 3, from the 8 bytes that end with each line's
 // text (its digits right-aligned): the bytes before the line, leading
-// blanks and a sign are made '0', every byte must then be a digit, and the
-// 8 digits are combined by multiply-adds (10 x pairs, 100 x pairs of pairs,
-// 10000 x halves). In each 64-bit lane, with n the line's non-blank bytes
-// (0xff each), low = n & -n is the lowest bit of its first non-blank byte:
-// low - 1 covers the blanks before it, (low << 8) - low that byte itself,
-// where a sign may stand. Returns the four values in its low 8 bytes and
-// in `bits` a bit for each line read so (bit 0 for line k); a line of
-// another shape (text after the digits, more than 8 bytes) is left to the
-// caller. For a checker, bits 4 to 7 tell the lines read so that hold a
-// digit and whose value lies within -32768..32767.
-template <bool checked>
-[[gnu::always_inline]] AVX2 inline __m128i fourlines(const char* base, fourends lines, unsigned& bits) {
+// blanks and a sign are made '0', and `isdigit` tells which bytes are then
+// digits. In each 64-bit lane, with n the line's non-blank bytes (0xff
+// each), low = n & -n is the lowest bit of its first non-blank byte: low - 1
+// covers the blanks before it, (low << 8) - low that byte itself, where a
+// sign may stand.
+struct fourtexts {
+    __m256i d, digits, isdigit, minus, fits;
+};
+
+[[gnu::always_inline]] AVX2 inline fourtexts readtexts(const char* base, fourends lines) {
     const __m128i cr = _mm_set1_epi32(static_cast<int>(crlfbit));
     __m128i entry = lines.entry, before = lines.before;
     __m128i end = _mm_sub_epi32(_mm_andnot_si128(cr, entry), _mm_srli_epi32(entry, 31));
@@ -119,12 +117,36 @@ template <bool checked>
     __m256i nines = _mm256_set1_epi8(9);
     __m256i isdigit = _mm256_cmpeq_epi8(_mm256_max_epu8(d, nines), nines);
     __m256i fits = _mm256_cmpgt_epi64(_mm256_set1_epi64x(9), length); // at most 8 bytes
-    __m256i good = _mm256_cmpeq_epi64(_mm256_and_si256(isdigit, fits), all);
+    return {d, digits, isdigit, minus, fits};
+}
 
+// The 8 digits of each lane combined by multiply-adds (10 x pairs, 100 x
+// pairs of pairs, 10000 x halves).
+[[gnu::always_inline]] AVX2 inline __m256i combine(__m256i d) {
     __m256i v = _mm256_maddubs_epi16(d, _mm256_set1_epi16(0x010a));
     v = _mm256_madd_epi16(v, _mm256_set1_epi32(0x00010064));
-    v = _mm256_add_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(v, 32));
-    __m256i negative = _mm256_xor_si256(_mm256_cmpeq_epi64(minus, _mm256_setzero_si256()), all);
+    return _mm256_add_epi64(_mm256_mul_epu32(v, _mm256_set1_epi64x(10000)), _mm256_srli_epi64(v, 32));
+}
+
+// The lanes whose line has a "-", all ones.
+[[gnu::always_inline]] AVX2 inline __m256i negatives(__m256i minus) {
+    return _mm256_xor_si256(_mm256_cmpeq_epi64(minus, _mm256_setzero_si256()), _mm256_set1_epi64x(-1));
+}
+
+// Lines k to k + 3 as integers: every byte of the text above must be a
+// digit. Returns the four values in its low 8 bytes and in `bits` a bit
+// for each line read so (bit 0 for line k); a line of another shape (text
+// after the digits, more than 8 bytes) is left to the caller. For a
+// checker, bits 4 to 7 tell the lines read so that hold a digit and whose
+// value lies within -32768..32767.
+template <bool checked>
+[[gnu::always_inline]] AVX2 inline __m128i fourlines(const char* base, fourends lines, unsigned& bits) {
+    const __m256i all = _mm256_set1_epi64x(-1);
+    auto [d, digits, isdigit, minus, fits] = readtexts(base, lines);
+    __m256i good = _mm256_cmpeq_epi64(_mm256_and_si256(isdigit, fits), all);
+
+    __m256i v = combine(d);
+    __m256i negative = negatives(minus);
     unsigned inrange = 0;
     if constexpr (checked) { // a digit at least, and at most 32767, or 32768 after "-"
         __m256i nodigit = _mm256_cmpeq_epi64(digits, _mm256_setzero_si256());
@@ -148,6 +170,43 @@ template <bool checked>
     unsigned bits;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(values + k - 1), fourlines<checked>(base, adjacent(ends + k), bits));
     return bits;
+}
+
+// The lines among k to k + 3 that hold a fraction (kernel.h), a bit each
+// (bit 0 for line k): the one byte that is no digit is a point, with a
+// digit on each side. Its integer part, the digits below the point moved to
+// the top of the lane (as many bytes up as the point and the digits after
+// it fill, which psadbw counts), is read by the same multiply-adds.
+AVX2 inline unsigned fractionlanes(const char* base, fourends lines) {
+    const __m256i all = _mm256_set1_epi64x(-1);
+    const __m256i zero = _mm256_setzero_si256();
+    auto [d, digits, isdigit, minus, fits] = readtexts(base, lines);
+    __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(32767), negatives(minus));
+    __m256i point = _mm256_and_si256(_mm256_cmpeq_epi8(d, _mm256_set1_epi8('.' - '0')), digits);
+    __m256i pointlow = _mm256_and_si256(point, _mm256_sub_epi64(zero, point));
+    __m256i below = _mm256_add_epi64(pointlow, all);
+    __m256i onebyte = _mm256_sub_epi64(_mm256_slli_epi64(pointlow, 8), pointlow); // the lowest point's
+    __m256i shaped = _mm256_and_si256(_mm256_cmpeq_epi64(_mm256_xor_si256(isdigit, all), point),
+                                      _mm256_and_si256(_mm256_cmpeq_epi64(point, onebyte), fits));
+    __m256i nopoint = _mm256_cmpeq_epi64(point, zero);
+    __m256i last = _mm256_xor_si256(_mm256_cmpeq_epi64(_mm256_srli_epi64(pointlow, 56), zero), all);
+    __m256i nonebefore = _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_srli_epi64(pointlow, 8), digits), zero);
+    __m256i up = _mm256_sad_epu8(_mm256_andnot_si256(below, _mm256_set1_epi8(1)), zero);
+    __m256i whole = combine(_mm256_sllv_epi64(_mm256_and_si256(d, below), _mm256_slli_epi64(up, 3)));
+    __m256i fails = _mm256_or_si256(_mm256_or_si256(nopoint, last),
+                                    _mm256_or_si256(nonebefore, _mm256_cmpgt_epi64(whole, limit)));
+    return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(fails, shaped))));
+}
+
+// A group's fraction word: lines 1 to 16, and 15 to 18. Only for a group
+// with a line fourlines left to the scalar scan, as it leaves every line
+// with a point; and out of line, so that its registers do not push the
+// constants of fourlines out of theirs: a clean source pays nothing for it.
+[[gnu::noinline]] AVX2 std::uint32_t fractionword(const char* base, const std::uint32_t* ends) {
+    std::uint32_t word = 0;
+    for (std::size_t k = 1; k < 17; k += 4)
+        word |= fractionlanes(base, adjacent(ends + k)) << (k - 1);
+    return word | fractionlanes(base, adjacent(ends + 15)) << 14;
 }
 
 // What fourlines tells of lines 1 to 16 of a group, four lines a step.
@@ -180,20 +239,26 @@ inline std::uint32_t cleanbits(sixteen lines) {
 }
 
 // The 18 integers of a group: lines 1-16, and 15-18 (15 and 16 twice,
-// alike); for a checker, returns a bit for each line that is clean (bit 0
-// for line 1).
+// alike); for a checker, the group's `clean` and fraction words.
 template <bool checked>
-AVX2 std::uint32_t integers(const char* base, const std::uint32_t* ends, std::int16_t* values) {
+AVX2 void integers(const char* base, const std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                   std::uint32_t* fractions) {
     sixteen lines = sixteenlines<checked>(base, ends, values);
     unsigned last = fourlines<checked>(base, ends, 15, values);
-    scalarlines(base, ends, values, ~(readbits(lines) | (last & 0xf) << 14) & 0x3ffff);
-    return checked ? cleanbits(lines) | (last >> 4) << 14 : 0;
+    std::uint32_t rest = ~(readbits(lines) | (last & 0xf) << 14) & 0x3ffff;
+    scalarlines(base, ends, values, rest);
+    if (checked) {
+        *clean = cleanbits(lines) | (last >> 4) << 14;
+        if (rest)
+            *fractions = fractionword(base, ends);
+    }
 }
 
 // The 36 integers of two groups one after the other: lines 17 and 18 of
 // both share one step of four lanes, so that no lane reads a line twice.
 template <bool checked>
-AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean) {
+AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                    std::uint32_t* fractions) {
     unsigned bits;
     __m128i tails = fourlines<checked>(base, twopairs(ends + 17, ends + grouplines + 17), bits);
     _mm_storeu_si32(values + 16, tails);
@@ -206,6 +271,10 @@ AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* v
     if ((everystep(first) & everystep(second) & bits & 0xf) != 0xf) {
         scalarlines(base, ends, values, ~(readbits(first) | (bits & 3) << 16) & 0x3ffff);
         scalarlines(base, nextends, nextvalues, ~(readbits(second) | (bits >> 2 & 3) << 16) & 0x3ffff);
+        if (checked) {
+            fractions[0] = fractionword(base, ends);
+            fractions[1] = fractionword(base, nextends);
+        }
     }
     if (checked) {
         clean[0] = cleanbits(first) | (bits >> 4 & 3) << 16;
@@ -240,6 +309,19 @@ AVX2 void namefield(const char* p, std::size_t n, char* field) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(field + 26), _mm_and_si128(tail, tailkeep));
 }
 
+// The integers of the groups, two groups at a time; for a checker, group
+// g's words go to clean[g] and fractions[g].
+template <bool checked>
+AVX2 void allintegers(const char* p, std::size_t groups, const std::uint32_t* ends, std::int16_t* values,
+                      std::uint32_t* clean, std::uint32_t* fractions) {
+    auto word = [](std::uint32_t* at, std::size_t g) { return checked ? at + g : nullptr; };
+    std::size_t g = 0;
+    for (; g + 1 < groups; g += 2)
+        twogroups<checked>(p, ends + g * grouplines, values + g * valuecount, word(clean, g), word(fractions, g));
+    if (g < groups)
+        integers<checked>(p, ends + g * grouplines, values + g * valuecount, word(clean, g), word(fractions, g));
+}
+
 AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                       std::size_t most) {
     std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
@@ -251,19 +333,10 @@ AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t*
         }
         start = nextstart(ends[g * grouplines + grouplines - 1]);
     }
-    std::size_t g = 0;
-    for (; g + 1 < groups; g += 2) {
-        if (clean)
-            twogroups<true>(p, ends + g * grouplines, values + g * valuecount, clean + g);
-        else
-            twogroups<false>(p, ends + g * grouplines, values + g * valuecount, nullptr);
-    }
-    if (g < groups) {
-        if (clean)
-            clean[g] = integers<true>(p, ends + g * grouplines, values + g * valuecount);
-        else
-            integers<false>(p, ends + g * grouplines, values + g * valuecount);
-    }
+    if (clean)
+        allintegers<true>(p, groups, ends, values, clean, clean + most);
+    else
+        allintegers<false>(p, groups, ends, values, nullptr, nullptr);
     return groups;
 }
 
