@@ -198,15 +198,20 @@ AVX2 inline unsigned fractionlanes(const char* base, fourends lines) {
     return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(fails, shaped))));
 }
 
-// A group's fraction word: lines 1 to 16, and 15 to 18. Only for a group
-// with a line fourlines left to the scalar scan, as it leaves every line
-// with a point; and out of line, so that its registers do not push the
-// constants of fourlines out of theirs: a clean source pays nothing for it.
-[[gnu::noinline]] AVX2 std::uint32_t fractionword(const char* base, const std::uint32_t* ends) {
+// A group's fraction word, from the lines that fourlines left to the
+// scalar scan (`rest`, bit 0 for line 1): it leaves every line with a
+// point, so only the steps of four lines (1 to 16, and 15 to 18) that hold
+// one of those need a look. Out of line, so that its registers do not push
+// the constants of fourlines out of theirs: a clean source pays nothing for
+// it, and a source read one line off, whose real lands on line 18, one step.
+[[gnu::noinline]] AVX2 std::uint32_t fractionword(const char* base, const std::uint32_t* ends, std::uint32_t rest) {
     std::uint32_t word = 0;
     for (std::size_t k = 1; k < 17; k += 4)
-        word |= fractionlanes(base, adjacent(ends + k)) << (k - 1);
-    return word | fractionlanes(base, adjacent(ends + 15)) << 14;
+        if (rest >> (k - 1) & 0xf)
+            word |= fractionlanes(base, adjacent(ends + k)) << (k - 1);
+    if (rest >> 16)
+        word |= fractionlanes(base, adjacent(ends + 15)) << 14;
+    return word;
 }
 
 // What fourlines tells of lines 1 to 16 of a group, four lines a step.
@@ -250,7 +255,7 @@ AVX2 void integers(const char* base, const std::uint32_t* ends, std::int16_t* va
     if (checked) {
         *clean = cleanbits(lines) | (last >> 4) << 14;
         if (rest)
-            *fractions = fractionword(base, ends);
+            *fractions = fractionword(base, ends, rest);
     }
 }
 
@@ -269,11 +274,13 @@ AVX2 void twogroups(const char* base, const std::uint32_t* ends, std::int16_t* v
     sixteen second = sixteenlines<checked>(base, nextends, nextvalues);
     // The rare lines left to the scalar scan, for both groups in one test.
     if ((everystep(first) & everystep(second) & bits & 0xf) != 0xf) {
-        scalarlines(base, ends, values, ~(readbits(first) | (bits & 3) << 16) & 0x3ffff);
-        scalarlines(base, nextends, nextvalues, ~(readbits(second) | (bits >> 2 & 3) << 16) & 0x3ffff);
+        std::uint32_t rest = ~(readbits(first) | (bits & 3) << 16) & 0x3ffff;
+        std::uint32_t nextrest = ~(readbits(second) | (bits >> 2 & 3) << 16) & 0x3ffff;
+        scalarlines(base, ends, values, rest);
+        scalarlines(base, nextends, nextvalues, nextrest);
         if (checked) {
-            fractions[0] = fractionword(base, ends);
-            fractions[1] = fractionword(base, nextends);
+            fractions[0] = fractionword(base, ends, rest);
+            fractions[1] = fractionword(base, nextends, nextrest);
         }
     }
     if (checked) {
