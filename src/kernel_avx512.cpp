@@ -111,6 +111,14 @@ AVX512 inline __m512i gathered(const char* p, __m256i end) {
     return _mm512_i32gather_epi64(end, reinterpret_cast<const long long*>(p - 8), 1);
 }
 
+// The value of the 8 digits (0 to 9 each) of every lane, the first the
+// highest: 10 x pairs, 100 x pairs of pairs, 10000 x halves.
+[[gnu::always_inline]] AVX512 inline __m512i combine(__m512i d) {
+    __m512i v = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010a));
+    v = _mm512_madd_epi16(v, _mm512_set1_epi32(0x00010064));
+    return _mm512_add_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(10000)), _mm512_srli_epi64(v, 32));
+}
+
 // Eight integer lines from the 8 bytes that end with each line's text (its
 // digits right-aligned), as the AVX2 kernel reads four: the bytes before
 // the line, leading blanks and a sign are made '0', every byte must then be
@@ -148,11 +156,10 @@ template <bool checked>
     __m512i d = _mm512_maskz_sub_epi8(isdigit, x, zeros);
     __mmask64 nondigit = _mm512_mask_cmpgt_epu8_mask(isdigit, d, _mm512_set1_epi8(9));
     __m512i bad = _mm512_movm_epi8(nondigit);
-    __mmask8 good = _mm512_testn_epi64_mask(bad, bad) & _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9));
+    __mmask8 fits = _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9)); // at most 8 bytes
+    __mmask8 good = _mm512_testn_epi64_mask(bad, bad) & fits;
 
-    __m512i v = _mm512_maddubs_epi16(d, _mm512_set1_epi16(0x010a));
-    v = _mm512_madd_epi16(v, _mm512_set1_epi32(0x00010064));
-    v = _mm512_add_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(10000)), _mm512_srli_epi64(v, 32));
+    __m512i v = combine(d);
     __mmask8 negative = _mm512_test_epi64_mask(minus, minus);
     unsigned inrange = 0, fraction = 0;
     if constexpr (checked) { // a digit at least, and at most 32767, or 32768 after "-"
@@ -167,13 +174,9 @@ template <bool checked>
             __mmask8 shaped = _mm512_cmpeq_epi64_mask(bad, point) & _mm512_cmpeq_epi64_mask(point, onebyte) &
                               _mm512_test_epi64_mask(point, point) &
                               _mm512_cmplt_epu64_mask(pointlow, _mm512_set1_epi64(std::int64_t{1} << 56)) &
-                              _mm512_test_epi64_mask(_mm512_srli_epi64(pointlow, 8), digits) &
-                              _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9));
+                              _mm512_test_epi64_mask(_mm512_srli_epi64(pointlow, 8), digits) & fits;
             __m512i up = _mm512_sad_epu8(_mm512_andnot_si512(below, _mm512_set1_epi8(1)), zero);
-            __m512i whole = _mm512_sllv_epi64(_mm512_and_si512(d, below), _mm512_slli_epi64(up, 3));
-            whole = _mm512_maddubs_epi16(whole, _mm512_set1_epi16(0x010a));
-            whole = _mm512_madd_epi16(whole, _mm512_set1_epi32(0x00010064));
-            whole = _mm512_add_epi64(_mm512_mul_epu32(whole, _mm512_set1_epi64(10000)), _mm512_srli_epi64(whole, 32));
+            __m512i whole = combine(_mm512_sllv_epi64(_mm512_and_si512(d, below), _mm512_slli_epi64(up, 3)));
             fraction = shaped & _mm512_cmple_epu64_mask(whole, limit);
         }
     }

@@ -108,14 +108,6 @@ std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* valu
     return most;
 }
 
-std::uint64_t load(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        w = __builtin_bswap64(w);
-    return w;
-}
-
 void store(char* p, std::uint64_t w) {
     if constexpr (std::endian::native == std::endian::big)
         w = __builtin_bswap64(w);
@@ -150,16 +142,15 @@ void namefield(const char* p, std::size_t n, char* field) {
     std::size_t limit = std::min(n, namesize) + 1; // with the line end, or byte 42
     std::size_t length = limit - 1;
     for (std::size_t i = 0; i < limit; i += 8) {
-        if (std::uint64_t nuls = nulbits(load(p + i)) & keep[limit - i + keepbias]) {
+        if (std::uint64_t nuls = nulbits(littleword(p + i)) & keep[limit - i + keepbias]) {
             std::size_t at = i + static_cast<std::size_t>(std::countr_zero(nuls)) / 8;
             length = at == 0 ? 0 : at - 1;
             break;
         }
     }
-    std::size_t kept = std::min(length, namesize);
-    constexpr std::size_t words[] = {0, 8, 16, 24, 32, namesize - 8};
+    constexpr std::size_t words[] = {0, 8, 16, 24, 32, namesize - 8}; // length is at most 42 here
     for (std::size_t at : words)
-        store(field + at, load(p + at) & keep[kept + keepbias - at]);
+        store(field + at, littleword(p + at) & keep[length + keepbias - at]);
 }
 
 } // namespace
