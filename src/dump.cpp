@@ -12,7 +12,6 @@
 
 namespace {
 
-
 char* writenumber(char* out, auto value) {
     return std::to_chars(out, out + 32, value).ptr;
 }

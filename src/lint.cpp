@@ -410,14 +410,9 @@ unsigned nulorcr(const char* p, std::size_t n) {
     constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
     std::uint64_t nuls = 0, crs = 0;
     for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x;
-        std::memcpy(&x, p + i, 8);
-        if (n - i < 8) {
-            std::uint64_t past = ~std::uint64_t{0} << (8 * (n - i)); // bytes after the text, little-endian
-            if constexpr (std::endian::native == std::endian::big)
-                past = __builtin_bswap64(past);
-            x |= past;
-        }
+        std::uint64_t x = littleword(p + i);
+        if (n - i < 8)
+            x |= ~std::uint64_t{0} << (8 * (n - i)); // the bytes after the text
         std::uint64_t cr = x ^ (ones * '\r');
         nuls |= (x - ones) & ~x & highs;
         crs |= (cr - ones) & ~cr & highs;
@@ -569,9 +564,8 @@ enum plain : int {
 // checked the fast way (plaininteger) with no branch on what it holds:
 // signs and lengths vary at random. The text is tested in the 8 bytes that
 // end with it (8 bytes before a line are always readable): the bytes
-// before it and a sign made '0', the bytes that are no digit are those with
-// the top bit of (d | (word + 0x4646...)), d = word - 0x3030..., as in
-// eightdigits; the lowest of them is exact. The integer's digits, moved to
+// before it and a sign made '0', the bytes that are no digit are those that
+// nondigits(d) marks, d = word - 0x3030...; the lowest of them is exact. The integer's digits, moved to
 // the top of the word, then decide the wrap. False for any other line.
 [[gnu::always_inline]] inline bool plainshort(const char* s, const char* e, std::size_t& digits, plain& form) {
     auto n = static_cast<std::size_t>(e - s);
@@ -584,14 +578,11 @@ enum plain : int {
     if (n == sign)
         return true;
     std::size_t first = 8 - n + sign; // the byte of the first digit
-    std::uint64_t x;
-    std::memcpy(&x, e - 8, 8);
-    if constexpr (std::endian::native == std::endian::big)
-        x = __builtin_bswap64(x);
+    std::uint64_t x = littleword(e - 8);
     std::uint64_t zeroed = lowbytes[first];
     x = (x & ~zeroed) | (ones * '0' & zeroed);
     std::uint64_t d = x - ones * '0';
-    std::uint64_t others = (d | (x + ones * 0x46)) & (ones * 0x80);
+    std::uint64_t others = nondigits(d);
     // The integer's digits: all 8 bytes, or those below the lowest byte
     // that is no digit (never byte 0, which is a digit or made '0').
     std::size_t at = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;

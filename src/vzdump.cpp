@@ -98,10 +98,12 @@ void report(reader& r, long long offset, const char* what) {
 void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
     datarecord record = decode(bytes);
     long long start = 1 + r.records * static_cast<long long>(recordsize);
-    flaw flaws[maxflaws];
-    std::size_t n = findflaws(record, flaws);
-    for (std::size_t i = 0; i < n; ++i)
-        report(r, start + static_cast<long long>(flaws[i].offset), flaws[i].what);
+    if (r.opts.how != mode::json) { // the JSON form carries every flaw
+        flaw flaws[maxflaws];
+        std::size_t n = findflaws(record, flaws);
+        for (std::size_t i = 0; i < n; ++i)
+            report(r, start + static_cast<long long>(flaws[i].offset), flaws[i].what);
+    }
     if (r.opts.how == mode::text)
         commit(r.out, writetext(record, reserve(r.out, maxtext)));
     else if (r.opts.how == mode::json)
