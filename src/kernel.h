@@ -73,11 +73,14 @@ struct kernel {
     // For a checker, `clean` (unless null) gets a word per group with bit
     // k - 1 set when integer line k is known to be clean: blanks, a sign and
     // digits only, their value within -32768..32767. `clean` has room for
-    // 2 x most words: word most + g may get, in the same bits, the lines of
-    // group g known to hold a fraction: blanks, a sign, digits, a point and
-    // digits only, the integer before the point within -32768..32767. A
+    // 2 x most + 1 words: word most + g may get, in the same bits, the lines
+    // of group g known to hold a fraction: blanks, a sign, digits, a point
+    // and digits only, the integer before the point within -32768..32767. A
     // kernel may leave lines of either kind unmarked (the checker zeroes the
-    // fraction words before the scan) and then looks at them itself.
+    // fraction words before the scan) and then looks at them itself. Word
+    // 2 x most may get 1 when the groups taken hold no NUL and no CR but
+    // those of CR LF line ends, so that the checker need not look for them
+    // line by line; 0 tells nothing.
     std::size_t (*scan)(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                         std::size_t most);
 

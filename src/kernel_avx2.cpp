@@ -24,19 +24,30 @@ AVX2 std::uint64_t matches(__m256i lo, __m256i hi, char c) {
 }
 
 // The line ends among the n bytes at p, in order: all of them, or at least
-// `most` and fewer than `most` + 64.
-AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most) {
+// `most` and fewer than `most` + 64. For a checker, `odd` tells whether the
+// bytes of the steps hold a NUL or a CR that no LF follows (kernel.h).
+template <bool checked>
+AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most, bool& odd) {
     std::size_t count = 0;
     std::uint64_t carriedcr = 0; // a CR in the last byte of the previous step
+    std::uint64_t odds = 0;
     std::size_t whole = n & ~std::size_t{63}; // the bytes of whole steps
     for (std::size_t i = 0; i < n && count < most; i += 64) {
         __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
         std::uint64_t lfs = matches(lo, hi, '\n');
         std::uint64_t crs = matches(lo, hi, '\r');
-        if (i == whole) [[unlikely]] // the last bytes, fewer than 64: none past them
+        std::uint64_t nuls = checked ? matches(lo, hi, '\0') : 0;
+        if (i == whole) [[unlikely]] { // the last bytes, fewer than 64: none past them
             lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i));
+            crs = _bzhi_u64(crs, static_cast<unsigned>(n - i));
+            nuls = _bzhi_u64(nuls, static_cast<unsigned>(n - i));
+        }
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
+        // A CR without an LF after it; that of the last byte is told by
+        // the next step (past the last step it follows every line end).
+        if constexpr (checked)
+            odds |= nuls | (crs & ~(lfs >> 1) & ~std::uint64_t{0} >> 1) | (carriedcr & ~lfs);
         carriedcr = crs >> 63;
         auto at = static_cast<std::uint32_t>(i);
         if (crlfs == 0) {
@@ -60,6 +71,7 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
             }
         }
     }
+    odd = odds != 0;
     return count;
 }
 
@@ -201,15 +213,17 @@ AVX2 inline unsigned fractionlanes(const char* base, fourends lines) {
 // A group's fraction word, from the lines that fourlines left to the
 // scalar scan (`rest`, bit 0 for line 1): it leaves every line with a
 // point, so only the steps of four lines (1 to 16, and 15 to 18) that hold
-// one of those need a look. Out of line, so that its registers do not push
-// the constants of fourlines out of theirs: a clean source pays nothing for
-// it, and a source read one line off, whose real lands on line 18, one step.
+// those need a look, and only where a step holds two or more of them does
+// the look cost less than the checker's own. Out of line, so that its
+// registers do not push the constants of fourlines out of theirs: a clean
+// source pays nothing for it, nor one read a line ahead, whose real lands
+// alone on line 18.
 [[gnu::noinline]] AVX2 std::uint32_t fractionword(const char* base, const std::uint32_t* ends, std::uint32_t rest) {
     std::uint32_t word = 0;
     for (std::size_t k = 1; k < 17; k += 4)
-        if (rest >> (k - 1) & 0xf)
+        if (std::popcount(rest >> (k - 1) & 0xf) >= 2)
             word |= fractionlanes(base, adjacent(ends + k)) << (k - 1);
-    if (rest >> 16)
+    if (rest >> 16 == 3)
         word |= fractionlanes(base, adjacent(ends + 15)) << 14;
     return word;
 }
@@ -331,7 +345,10 @@ AVX2 void allintegers(const char* p, std::size_t groups, const std::uint32_t* en
 
 AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                       std::size_t most) {
-    std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
+    bool odd;
+    std::size_t groups = clean ? indexlines<true>(p, n, ends, most * grouplines, odd)
+                               : indexlines<false>(p, n, ends, most * grouplines, odd);
+    groups = std::min(groups / grouplines, most);
     std::uint32_t start = 0; // of the group's name line
     for (std::size_t g = 0; g < groups; ++g) {
         if (!wholelines(start, ends + g * grouplines)) {
@@ -340,10 +357,12 @@ AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t*
         }
         start = nextstart(ends[g * grouplines + grouplines - 1]);
     }
-    if (clean)
+    if (clean) {
+        clean[2 * most] = !odd;
         allintegers<true>(p, groups, ends, values, clean, clean + most);
-    else
+    } else {
         allintegers<false>(p, groups, ends, values, nullptr, nullptr);
+    }
     return groups;
 }
 

@@ -39,8 +39,10 @@ AVX512 inline void widen(__m128i b, __m512i at, std::uint32_t* out) {
 // costs no branch) and compresses the offsets of the LFs to the front of a
 // register, then widens sixteen of them into the index whether there are so
 // many or not: 64 bytes of text rarely hold more lines, and the slots past
-// the count are free.
-AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most) {
+// the count are free. For a checker, `odd` tells whether the bytes of the
+// steps hold a NUL or a CR that no LF follows (kernel.h).
+template <bool checked>
+AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most, bool& odd) {
     const __m512i offsets = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
                                             45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                                             27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
@@ -49,14 +51,23 @@ AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends,
     const __m512i lf = _mm512_set1_epi8('\n'), cr = _mm512_set1_epi8('\r');
     std::size_t count = 0;
     std::uint64_t carriedcr = 0; // a CR in the last byte of the previous step
+    std::uint64_t odds = 0;
     __m512i at = _mm512_setzero_si512();
     for (std::size_t i = 0; i < n && count < most; i += 64, at = _mm512_add_epi32(at, _mm512_set1_epi32(64))) {
         __m512i x = _mm512_loadu_si512(p + i);
         std::uint64_t lfs = _mm512_cmpeq_epi8_mask(x, lf);
         std::uint64_t crs = _mm512_cmpeq_epi8_mask(x, cr);
-        if (n - i < 64)
-            lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i)); // none past the bytes read
+        std::uint64_t nuls = checked ? _mm512_testn_epi8_mask(x, x) : 0;
+        if (n - i < 64) { // none past the bytes read
+            lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i));
+            crs = _bzhi_u64(crs, static_cast<unsigned>(n - i));
+            nuls = _bzhi_u64(nuls, static_cast<unsigned>(n - i));
+        }
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
+        // A CR without an LF after it; that of the last byte is told by
+        // the next step (past the last step it follows every line end).
+        if constexpr (checked)
+            odds |= nuls | (crs & ~(lfs >> 1) & ~std::uint64_t{0} >> 1) | (carriedcr & ~lfs);
         carriedcr = crs >> 63;
         __m512i found = _mm512_maskz_compress_epi8(lfs, _mm512_mask_blend_epi8(crlfs, offsets, tagged));
         std::uint32_t* out = ends + count;
@@ -72,6 +83,7 @@ AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends,
         }
         count += many;
     }
+    odd = odds != 0;
     return count;
 }
 
@@ -259,7 +271,10 @@ AVX512 void namefield(const char* p, std::size_t n, char* field) {
 template <bool checked>
 AVX512 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values,
                               std::uint32_t* clean, std::size_t most) {
-    std::size_t groups = std::min(indexlines(p, n, ends, most * grouplines) / grouplines, most);
+    bool odd;
+    std::size_t groups = std::min(indexlines<checked>(p, n, ends, most * grouplines, odd) / grouplines, most);
+    if constexpr (checked)
+        clean[2 * most] = !odd;
     std::size_t whole = 0;
     for (std::uint32_t start = 0; whole < groups && wholelines(start, ends + whole * grouplines); ++whole)
         start = nextstart(ends[whole * grouplines + grouplines - 1]);

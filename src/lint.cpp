@@ -5,6 +5,7 @@
 #include "record.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -121,17 +122,24 @@ bool countonly(const lint& l) {
     return !l.json && (l.quiet || (!l.shifted && l.t.shown + static_cast<long long>(l.count) >= l.max));
 }
 
-// Counts n findings of a kind in fields of the record being read.
+// Counts the record being read among those with findings, once, for a
+// finding in one of its fields. Without a branch: which finding is a
+// record's first varies from record to record.
+inline void countrecord(lint& l, bool infield) {
+    l.t.records += infield & (l.record != l.lastrecord);
+    l.lastrecord = infield ? l.record : l.lastrecord;
+}
+
+// Counts n findings of a kind in fields of the record being read, as
+// report does (a second pass that holds findings has counted them).
 void tallymany(lint& l, kind k, long long n) {
-    if (l.ignored[static_cast<std::size_t>(k)])
+    if (l.ignored[static_cast<std::size_t>(k)] || l.pass == checkpass::holdonly)
         return;
     l.t.found += n;
     l.t.counts[static_cast<std::size_t>(k)] += n;
     l.plain += n;
-    if (l.record != l.lastrecord) {
-        l.lastrecord = l.record;
-        ++l.t.records;
-    }
+    countrecord(l, true);
+    l.deferred = l.deferred || l.pass == checkpass::countonly;
 }
 
 // The counting is inline, as findings come by the million in some sources;
@@ -144,10 +152,7 @@ inline heldfinding* report(lint& l, long long line, int field, kind k) {
         ++l.t.found;
         ++l.t.counts[static_cast<std::size_t>(k)];
         l.plain += !always;
-        if (field >= 0 && l.record != l.lastrecord) {
-            l.lastrecord = l.record;
-            ++l.t.records;
-        }
+        countrecord(l, field >= 0);
         if (l.pass == checkpass::countonly) {
             l.deferred = true;
             return nullptr;
@@ -401,21 +406,38 @@ struct textline {
     std::string_view text;
     long long line;
     bool piece = false; // a piece of a line longer than 1022 characters
+    bool seen = false;  // known to hold no NUL and no CR (the scan looked)
 };
+
+// 56 bytes 0xff, then 48 zeros: the 8 bytes at slide + 56 - n + i are 0xff
+// where the 8 bytes at i lie within a text of n bytes (n at most 56).
+constexpr auto slide = [] {
+    std::array<char, 104> a{};
+    std::fill_n(a.begin(), 56, '\xff');
+    return a;
+}();
 
 // Which of NUL and CR the n bytes at p hold: bit 0 and bit 1. Eight bytes
 // a step; the bytes past the text (always readable: a line end and the
-// block's margin follow) are made 0xff, which is neither.
+// block's margin of 64 follow) are made 0xff, which is neither. A line of
+// up to 48 bytes (a name that fills its field) takes six steps whatever
+// its length, its bytes marked by `slide`: a loop that ended with the text
+// would mispredict its end line after line.
 unsigned nulorcr(const char* p, std::size_t n) {
     constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
     std::uint64_t nuls = 0, crs = 0;
-    for (std::size_t i = 0; i < n; i += 8) {
-        std::uint64_t x = littleword(p + i);
-        if (n - i < 8)
-            x |= ~std::uint64_t{0} << (8 * (n - i)); // the bytes after the text
+    auto step = [&](std::uint64_t x) {
         std::uint64_t cr = x ^ (ones * '\r');
         nuls |= (x - ones) & ~x & highs;
         crs |= (cr - ones) & ~cr & highs;
+    };
+    if (n <= 48) {
+        const char* inside = slide.data() + 56 - n;
+        for (std::size_t i = 0; i < 48; i += 8)
+            step(littleword(p + i) | ~littleword(inside + i));
+    } else {
+        for (std::size_t i = 0; i < n; i += 8)
+            step(littleword(p + i) | (n - i < 8 ? ~std::uint64_t{0} << (8 * (n - i)) : 0));
     }
     return (nuls != 0 ? 1u : 0u) | (crs != 0 ? 2u : 0u);
 }
@@ -427,6 +449,8 @@ unsigned nulorcr(const char* p, std::size_t n) {
         l.longline = t.line;
         report(l, t.line, field, kind::longline);
     }
+    if (t.seen)
+        return t.text;
     unsigned found = nulorcr(t.text.data(), t.text.size());
     if (found == 0)
         return t.text;
@@ -461,20 +485,42 @@ shape shapeof(std::string_view text) {
     return r.number && after(text, r.end).empty() ? shape::number : shape::text;
 }
 
+// How many bytes lie below the lowest byte whose top bit `marks` sets, 8
+// when it sets none (it sets only top bits): the bits below that one,
+// moved down 7, are 1 in each byte below it, and the multiply sums those
+// into the top byte. std::countr_zero(marks) / 8 gives the same, but with
+// a branch for 0 where the processor's instruction is not assumed.
+inline std::size_t bytesbelow(std::uint64_t marks) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    return ((((marks & (0 - marks)) - 1) >> 7 & ones) * ones) >> 56;
+}
+
+// The end of the digits from p on, of a text that ends at e: 24 bytes a
+// step (those after the text are always readable) with no branch on where
+// the digits end among them, so that a number's length costs no
+// mispredicted loop exit.
+const char* digitsend(const char* p, const char* e) {
+    constexpr std::uint64_t zeros = 0x3030303030303030;
+    for (;; p += 24) {
+        std::size_t k = bytesbelow(nondigits(littleword(p) - zeros));
+        // Those of the next word count only after 8 (k >> 3 is then 1).
+        k += bytesbelow(nondigits(littleword(p + 8) - zeros)) & (0 - (k >> 3));
+        k += bytesbelow(nondigits(littleword(p + 16) - zeros)) & (0 - (k >> 4));
+        if (k < 24 || p + 24 >= e)
+            return std::min(p + k, e);
+    }
+}
+
 // Where the real syntax ends a number whose digits before the point end at
 // p: past a point and its digits, then past an exponent if complete.
 const char* fractionend(const char* p, const char* e) {
     if (p != e && *p == '.')
-        for (++p; p != e && isdigit(*p);)
-            ++p;
+        p = digitsend(p + 1, e);
     if (p != e && (*p | 0x20) == 'e') {
         const char* q = p + 1;
         q += q != e && (*q == '-' || *q == '+');
-        if (q != e && isdigit(*q)) {
-            while (q != e && isdigit(*q))
-                ++q;
-            p = q;
-        }
+        if (q != e && isdigit(*q))
+            p = digitsend(q, e);
     }
     return p;
 }
@@ -535,10 +581,19 @@ constexpr std::uint64_t lowbytes[] = {
     0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff, ~std::uint64_t{0}};
 
 // Whether the digits from p to e, after a minus sign or not, lie outside
-// -32768..32767, as the integer syntax decides it (readint): more than 5
-// digits after the leading zeros, or 5 above 32767 (32768 after a minus).
-// Digits of equal length compare as their values do.
+// -32768..32767, as the integer syntax decides it (readint). Up to 8
+// digits with no branch on them: in the 8 bytes that end with them
+// (readable: 8 bytes before a line are), those before them made '0', the
+// digits' values in big-endian order compare as the numbers do, with
+// 00032767 (00032768 after a minus). More: more than 5 digits after the
+// leading zeros, or 5 above 32767.
 bool outside(const char* p, const char* e, bool negative) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    if (e - p <= 8) {
+        std::uint64_t before = lowbytes[8 - (e - p)];
+        std::uint64_t x = (littleword(e - 8) & ~before) | (ones * '0' & before);
+        return __builtin_bswap64(x - ones * '0') > std::uint64_t{0x0000000302070607} + negative;
+    }
     while (p != e && *p == '0')
         ++p;
     if (e - p != 5)
@@ -555,8 +610,9 @@ enum plain : int {
     other = -1,       // any other line: the full check takes it
     integer = 0,      // blanks, a sign, at most 19 digits filling the rest
     integerwraps = 1, // the same, outside -32768..32767
-    fraction = 2,     // blanks, a sign, digits, a point, digits ("12.5"); over
-                      // 8 bytes an exponent too: text after the integer, shaped as a real
+    fraction = 2,     // blanks, a sign, digits, a point and digits ("12.5"), and
+                      // in plaininteger an exponent too ("7E-1"): text after the
+                      // integer, shaped as a real
     fractionwraps = 3 // the same, its integer outside -32768..32767
 };
 
@@ -585,7 +641,7 @@ enum plain : int {
     std::uint64_t others = nondigits(d);
     // The integer's digits: all 8 bytes, or those below the lowest byte
     // that is no digit (never byte 0, which is a digit or made '0').
-    std::size_t at = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+    std::size_t at = bytesbelow(others);
     // Moved to the top of the word, the first digit in the top byte once
     // the bytes are reversed, digits compare as their values do: with
     // 00032767 (00032768 after a minus).
@@ -669,38 +725,80 @@ shape checkreal(lint& l, const textline& t, bool lineend) {
     return shape::text;
 }
 
+// The bytes among the 24 at p that are digits, a bit each (bit i for byte
+// i), exact for every byte: with x's top bits cleared, adding 0x50 to a
+// byte sets its top bit when it is at least '0', adding 0x46 when it is
+// above '9', and neither carries into the next byte; a multiply gathers the
+// top bits of a word into its top byte.
+std::uint32_t digitbits(const char* p) {
+    std::uint32_t bits = 0;
+    for (int w = 0; w < 3; ++w) {
+        std::uint64_t x = littleword(p + 8 * w);
+        std::uint64_t low = x & 0x7f7f7f7f7f7f7f7f;
+        std::uint64_t digit = (low + 0x5050505050505050) & ~(low + 0x4646464646464646) & ~x & 0x8080808080808080;
+        bits |= static_cast<std::uint32_t>(((digit >> 7) * 0x0102040810204080) >> 56) << (8 * w);
+    }
+    return bits;
+}
+
+// A line's text of 1 to 24 bytes from s, the first no blank, read as
+// plaininteger reads it with no branch on its shape (signs, lengths and the
+// reals read one line off vary at random): a bit for each byte that is no
+// digit, and one for the line end, and each run of digits ends at the
+// lowest such bit from its start: the integer's after the sign, then after
+// a point those of the fraction, then after an exponent's mark and sign
+// its own, which complete the number when there is one at least.
+plain numbershape(const char* s, std::size_t n, std::size_t& digits) {
+    std::uint32_t stops = (~digitbits(s) & ((1u << n) - 1)) | 1u << n;
+    auto runend = [stops](std::size_t from) -> std::size_t {
+        return static_cast<std::size_t>(__builtin_ctz(stops >> from << from)); // never 0: the line end's bit
+    };
+    bool negative = s[0] == '-';
+    std::size_t sign = negative | (s[0] == '+');
+    std::size_t point = runend(sign);
+    std::size_t fractionend = runend(point + ((s[point] == '.') & (point < n)));
+    std::size_t exponent = (((s[fractionend] | 0x20) == 'e') & (fractionend < n));
+    std::size_t from = fractionend + exponent;
+    from += exponent & ((s[from] == '-') | (s[from] == '+'));
+    std::size_t to = runend(from);
+    std::size_t end = exponent & (to > from) ? to : fractionend;
+    if (point == sign || end != n)
+        return other;
+    if (point == n)
+        return n - sign > 19 ? other : outside(s + sign, s + n, negative) ? integerwraps : integer;
+    digits = point;
+    return outside(s + sign, s + point, negative) ? fractionwraps : fraction;
+}
+
 // An integer line's text from s to e, checked the fast way. `digits` gets
 // the length of the integer's text (blanks and sign included), for a
 // fraction.
 [[gnu::always_inline]] inline plain plaininteger(const char* s, const char* e, std::size_t& digits) {
     plain form;
-    if (plainshort(s, e, digits, form))
+    if (plainshort(s, e, digits, form) && form != other)
         return form;
+    auto n = static_cast<std::size_t>(e - s);
+    if (n - 1 < 24 && static_cast<unsigned char>(*s) > ' ')
+        return numbershape(s, n, digits);
     const char* start = s;
     while (s != e && (*s == ' ' || *s == '\t'))
         ++s;
-    auto n = static_cast<std::size_t>(e - s);
-    if (n <= 8) {
-        // After blanks the same test; a line that starts with any other
-        // byte up to the space holds no plain number.
-        if (!plainshort(s, e, digits, form))
-            return other;
+    // After blanks the same test.
+    if (s != start && plainshort(s, e, digits, form) && form != other) {
         digits += static_cast<std::size_t>(s - start);
         return form;
     }
-    bool negative = *s == '-';
-    std::size_t sign = negative || *s == '+';
-    const char* point = nullptr;
-    // Longer: digits, then perhaps a point and digits, then perhaps a
-    // complete exponent, up to the end (as the real syntax reads it).
-    const char* p = s + sign;
-    while (p != e && isdigit(*p))
-        ++p;
-    if (p == e)
-        return e - (s + sign) > 19 ? other : outside(s + sign, e, negative) ? integerwraps : integer;
+    // Longer, or of another shape: digits, then perhaps a point and digits,
+    // then perhaps a complete exponent (7E-1, a real read one line off), up
+    // to the end (as the real syntax reads it).
+    bool negative = s != e && *s == '-';
+    std::size_t sign = s != e && (negative || *s == '+');
+    const char* p = digitsend(s + sign, e);
     if (p == s + sign)
         return other;
-    point = p;
+    if (p == e)
+        return e - (s + sign) > 19 ? other : outside(s + sign, e, negative) ? integerwraps : integer;
+    const char* point = p;
     p = fractionend(p, e);
     if (p != e || p == point)
         return other;
@@ -776,12 +874,16 @@ bool checkgroup(lint& l, textsource& src) {
 
 // One record group's lines, from the line ends the scan found (`group`,
 // its name line from `start`), into `shapes`; the integer lines the kernel
-// marked clean need nothing more.
+// marked clean need nothing more, nor any line a look for NUL and CR where
+// the scan found none (`seen`).
 void checklines(lint& l, const char* base, std::uint32_t start, const std::uint32_t* group, std::uint32_t clean,
-                std::uint32_t marked, const std::int16_t* values, long long nameline, recordshape& shapes) {
-    bool counting = countonly(l); // stays so for the group: only the end of a record changes it
+                std::uint32_t marked, bool seen, const std::int16_t* values, long long nameline,
+                recordshape& shapes) {
+    // Findings only counted, none held: so it stays for the group (only the
+    // end of a record changes it).
+    bool counting = countonly(l) || l.pass == checkpass::countonly;
     std::uint32_t textend0 = textend(group[0]);
-    textline name{{base + start, textend0 - start}, nameline};
+    textline name{{base + start, textend0 - start}, nameline, false, seen};
     setshape(shapes, namefield, checkname(l, {base + start, textend0 - start + 1}, name));
     // The lines the kernel did not mark clean are looked at here. A number
     // with a fraction (text after the integer) is the usual finding by far:
@@ -828,7 +930,7 @@ void checklines(lint& l, const char* base, std::uint32_t start, const std::uint3
             }
             continue;
         }
-        textline t{text, line};
+        textline t{text, line, false, seen};
         setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
     }
     if (counted > 0 || skipped != 0)
@@ -836,7 +938,7 @@ void checklines(lint& l, const char* base, std::uint32_t start, const std::uint3
     shapes.number |= fractions << 1;
     shapes.integer |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);
-    textline real{{base + realstart, textend(group[grouplines - 1]) - realstart}, nameline + realfield};
+    textline real{{base + realstart, textend(group[grouplines - 1]) - realstart}, nameline + realfield, false, seen};
     setshape(shapes, realfield, checkreal(l, real, true));
 }
 
@@ -855,12 +957,15 @@ constexpr std::size_t window = 64; // groups scanned at a time
 std::size_t checkwhole(lint& l, textsource& src) {
     std::uint32_t ends[window * grouplines + 64];
     std::int16_t values[window * valuecount];
-    std::uint32_t clean[2 * window];
-    std::uint32_t* marked = clean + l.window; // the fractions: a kernel may leave them unmarked
-    std::fill(marked, marked + l.window, 0);
+    std::uint32_t clean[2 * window + 1];
+    // The fractions and whether the groups hold no NUL and CR: a kernel
+    // may leave them untold.
+    std::uint32_t* marked = clean + l.window;
+    std::fill(marked, marked + l.window + 1, 0);
     std::span<char> bytes = ahead(src);
     char* base = bytes.data();
     std::size_t groups = l.k->scan(base, bytes.size(), ends, values, clean, l.window);
+    bool seen = marked[l.window] == 1;
     std::uint32_t start = 0; // of the group's name line
     for (std::size_t g = 0; g < groups; ++g) {
         const std::uint32_t* group = ends + g * grouplines;
@@ -871,10 +976,10 @@ std::size_t checkwhole(lint& l, textsource& src) {
         shapes.consecutive = true;
         l.pass = l.shifted && !l.json ? checkpass::countonly : checkpass::usual;
         l.deferred = false;
-        checklines(l, base, start, group, clean[g], marked[g], groupvalues, nameline, shapes);
+        checklines(l, base, start, group, clean[g], marked[g], seen, groupvalues, nameline, shapes);
         if (l.deferred && !fitsreading(l.shift)) {
             l.pass = checkpass::holdonly;
-            checklines(l, base, start, group, clean[g], marked[g], groupvalues, nameline, shapes);
+            checklines(l, base, start, group, clean[g], marked[g], seen, groupvalues, nameline, shapes);
         }
         l.pass = checkpass::usual;
         l.line = nameline + realfield;

@@ -152,12 +152,22 @@ scanned expectedscan(const std::string& text) {
     }
 }
 
+// Whether the text holds a NUL or a CR that is not part of a CR LF.
+bool nulorlonecr(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\0' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            return true;
+    return false;
+}
+
 // Every kernel's scan of the text, in one go, against what it must give;
 // a line marked clean must be so: blanks, a sign and digits only, its value
 // within -32768..32767; a line marked as a fraction the same with a point
-// and digits after the integer (and never marked clean). The bytes around the text are such as a careless
-// read beyond it would trip over: digits before, LFs after the NUL that
-// stands behind a block.
+// and digits after the integer (and never marked clean); groups said to
+// hold no NUL and no CR but those of CR LF must not, and the vector
+// kernels say so of every text that holds none. The bytes around the text
+// are such as a careless read beyond it would trip over: digits before,
+// LFs after the NUL that stands behind a block.
 void expectscans(const std::string& text, const std::string& what) {
     scanned want = expectedscan(text);
     std::string block = std::string(8, '5') + text + '\0' + std::string(63, '\n');
@@ -165,9 +175,17 @@ void expectscans(const std::string& text, const std::string& what) {
     for (const kernel* k : kernels()) {
         std::vector<std::uint32_t> ends(grouplines * most + 64);
         std::vector<std::int16_t> values(valuecount * most);
-        std::vector<std::uint32_t> clean(2 * most);
+        std::vector<std::uint32_t> clean(2 * most + 1);
         std::size_t groups = k->scan(block.data() + 8, text.size(), ends.data(), values.data(), clean.data(), most);
         ASSERT_EQ(groups, want.groups) << k->name << " kernel, " << what;
+        std::size_t taken = groups > 0 ? nextstart(want.ends[groups * grouplines - 1]) : 0;
+        if (clean[2 * most] == 1) {
+            EXPECT_FALSE(nulorlonecr(std::string_view(text).substr(0, taken)))
+                << k->name << " kernel says there is no NUL and no lone CR, " << what;
+        }
+        if (std::string_view(k->name) != "portable" && !nulorlonecr(text)) {
+            EXPECT_EQ(clean[2 * most], 1u) << k->name << " kernel does not tell a text without NUL and lone CR, " << what;
+        }
         ends.resize(grouplines * groups);
         values.resize(valuecount * groups);
         EXPECT_EQ(ends, want.ends) << k->name << " kernel, " << what;
