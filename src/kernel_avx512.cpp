@@ -17,6 +17,7 @@
 // uninitialised value when inlining them (under the sanitizers, say).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
@@ -131,28 +132,24 @@ AVX512 inline __m512i gathered(const char* p, __m256i end) {
     return _mm512_add_epi64(_mm512_mul_epu32(v, _mm512_set1_epi64(10000)), _mm512_srli_epi64(v, 32));
 }
 
-// Eight integer lines from the 8 bytes that end with each line's text (its
-// digits right-aligned), as the AVX2 kernel reads four: the bytes before
-// the line, leading blanks and a sign are made '0', every byte must then be
-// a digit, and the 8 digits are combined by multiply-adds. In each 64-bit
-// lane, with n the line's non-blank bytes (0xff each), low = n & -n is the
-// lowest bit of its first non-blank byte: low - 1 covers the blanks before
-// it, (low << 8) - low that byte itself, where a sign may stand. Stores the
-// values of the lanes in `store` at values (lane 0 first) and returns a bit
-// for each lane read so; a line of another shape (text after the digits,
-// more than 8 bytes) is left to the caller. For a checker, bits 8 to 15
-// tell the lanes read so that hold a digit and whose value lies within
-// -32768..32767, and bits 16 to 23 the lanes that hold a fraction (kernel.h)
-// instead: the one byte that is no digit is a point, with a digit on each
-// side. Its integer part, the digits below the point moved to the top of
-// the lane (as many bytes up as the point and the digits after it fill,
-// which psadbw counts), is read by the same multiply-adds.
-template <bool checked>
-[[gnu::always_inline]] AVX512 inline unsigned eightlines(__m512i x, __m256i length, std::int16_t* values,
-                                                       __mmask8 store) {
+// What the 8 bytes that end with each of eight lines' text (its digits
+// right-aligned) hold, as the AVX2 kernel reads four: the bytes before the
+// line, leading blanks and a sign are made '0' in `d`. In each 64-bit lane,
+// with n the line's non-blank bytes (0xff each), low = n & -n is the lowest
+// bit of its first non-blank byte: low - 1 covers the blanks before it,
+// (low << 8) - low that byte itself, where a sign may stand.
+struct eighttexts {
+    __m512i d;      // each byte less '0'
+    __m512i digits; // 0xff for the bytes after the blanks and the sign
+    __m512i bad;    // 0xff for those that are no digit
+    __m512i minus;  // 0xff for a "-" where the sign stands
+    __mmask64 isdigit; // the bytes of `digits`
+    __mmask8 fits;  // lanes whose line has at most 8 bytes
+};
+
+[[gnu::always_inline]] AVX512 inline eighttexts readtexts(__m512i x, __m256i length) {
     const __m512i all = _mm512_set1_epi64(-1);
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i zeros = _mm512_set1_epi8('0');
     __m512i wide = _mm512_cvtepu32_epi64(length);
     // The line's bytes: the top `length` of the 8 (none for an empty line).
     __m512i inside = _mm512_sllv_epi64(all, _mm512_slli_epi64(_mm512_sub_epi64(_mm512_set1_epi64(8), wide), 3));
@@ -165,41 +162,75 @@ template <bool checked>
     __m512i sign = _mm512_mask_mov_epi8(minus, _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('+')), first);
     __m512i digits = _mm512_ternarylogic_epi64(leading, sign, inside, 0x02); // inside, neither leading nor sign
     __mmask64 isdigit = _mm512_movepi8_mask(digits);
-    __m512i d = _mm512_maskz_sub_epi8(isdigit, x, zeros);
-    __mmask64 nondigit = _mm512_mask_cmpgt_epu8_mask(isdigit, d, _mm512_set1_epi8(9));
-    __m512i bad = _mm512_movm_epi8(nondigit);
-    __mmask8 fits = _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9)); // at most 8 bytes
-    __mmask8 good = _mm512_testn_epi64_mask(bad, bad) & fits;
+    __m512i d = _mm512_maskz_sub_epi8(isdigit, x, _mm512_set1_epi8('0'));
+    __m512i bad = _mm512_movm_epi8(_mm512_mask_cmpgt_epu8_mask(isdigit, d, _mm512_set1_epi8(9)));
+    __mmask8 fits = _mm256_cmplt_epu32_mask(length, _mm256_set1_epi32(9));
+    return {d, digits, bad, minus, isdigit, fits};
+}
 
+// The largest value each lane's integer may have: 32767, or 32768 after "-".
+[[gnu::always_inline]] AVX512 inline __m512i limits(__mmask8 negative) {
+    return _mm512_mask_mov_epi64(_mm512_set1_epi64(32767), negative, _mm512_set1_epi64(32768));
+}
+
+// Eight integer lines: every byte of the text above must be a digit, and
+// the 8 digits are combined by multiply-adds. Stores the values of the
+// lanes in `store` at values (lane 0 first) and returns a bit for each lane
+// read so; a line of another shape (text after the digits, more than 8
+// bytes) is left to the caller. For a checker, bits 8 to 15 tell the lanes
+// read so that hold a digit and whose value lies within -32768..32767.
+template <bool checked>
+[[gnu::always_inline]] AVX512 inline unsigned eightlines(__m512i x, __m256i length, std::int16_t* values,
+                                                       __mmask8 store) {
+    auto [d, digits, bad, minus, isdigit, fits] = readtexts(x, length);
+    __mmask8 good = _mm512_testn_epi64_mask(bad, bad) & fits;
     __m512i v = combine(d);
     __mmask8 negative = _mm512_test_epi64_mask(minus, minus);
-    unsigned inrange = 0, fraction = 0;
-    if constexpr (checked) { // a digit at least, and at most 32767, or 32768 after "-"
-        __m512i limit = _mm512_mask_mov_epi64(_mm512_set1_epi64(32767), negative, _mm512_set1_epi64(32768));
-        inrange = _mm512_test_epi64_mask(digits, digits) & _mm512_cmple_epu64_mask(v, limit) & good;
-        __mmask64 points = _mm512_mask_cmpeq_epi8_mask(isdigit, x, _mm512_set1_epi8('.'));
-        if (points) { // only where a line holds a point: never on a clean source
-            __m512i point = _mm512_movm_epi8(points);
-            __m512i pointlow = _mm512_and_si512(point, _mm512_sub_epi64(zero, point));
-            __m512i below = _mm512_add_epi64(pointlow, all);
-            __m512i onebyte = _mm512_sub_epi64(_mm512_slli_epi64(pointlow, 8), pointlow); // the lowest point's
-            __mmask8 shaped = _mm512_cmpeq_epi64_mask(bad, point) & _mm512_cmpeq_epi64_mask(point, onebyte) &
-                              _mm512_test_epi64_mask(point, point) &
-                              _mm512_cmplt_epu64_mask(pointlow, _mm512_set1_epi64(std::int64_t{1} << 56)) &
-                              _mm512_test_epi64_mask(_mm512_srli_epi64(pointlow, 8), digits) & fits;
-            __m512i up = _mm512_sad_epu8(_mm512_andnot_si512(below, _mm512_set1_epi8(1)), zero);
-            __m512i whole = combine(_mm512_sllv_epi64(_mm512_and_si512(d, below), _mm512_slli_epi64(up, 3)));
-            fraction = shaped & _mm512_cmple_epu64_mask(whole, limit);
-        }
-    }
-    v = _mm512_mask_sub_epi64(v, negative, zero, v);
+    unsigned inrange = 0;
+    if constexpr (checked) // a digit at least, and within the limit
+        inrange = _mm512_test_epi64_mask(digits, digits) & _mm512_cmple_epu64_mask(v, limits(negative)) & good;
+    v = _mm512_mask_sub_epi64(v, negative, _mm512_setzero_si512(), v);
     _mm512_mask_cvtepi64_storeu_epi16(values, store, v);
-    return good | inrange << 8 | fraction << 16;
+    return good | inrange << 8;
+}
+
+// The lanes of eight lines (as eightlines takes them) that hold a fraction
+// (kernel.h): the one byte that is no digit is a point, with a digit on
+// each side. Its integer part, the digits below the point moved to the top
+// of the lane (as many bytes up as the point and the digits after it fill,
+// which psadbw counts), is read by the same multiply-adds. Out of line and
+// only for a step that leaves two lines or more to the scalar scan (and so
+// to the checker): where it leaves none or one, the checker's own look
+// costs less than this one's registers in every step.
+[[gnu::noinline]] AVX512 unsigned fractionlanes(__m512i x, __m256i length) {
+    const __m512i all = _mm512_set1_epi64(-1);
+    const __m512i zero = _mm512_setzero_si512();
+    auto [d, digits, bad, minus, isdigit, fits] = readtexts(x, length);
+    __mmask64 points = _mm512_mask_cmpeq_epi8_mask(isdigit, x, _mm512_set1_epi8('.'));
+    __m512i point = _mm512_movm_epi8(points);
+    __m512i pointlow = _mm512_and_si512(point, _mm512_sub_epi64(zero, point));
+    __m512i below = _mm512_add_epi64(pointlow, all);
+    __m512i onebyte = _mm512_sub_epi64(_mm512_slli_epi64(pointlow, 8), pointlow); // the lowest point's
+    __mmask8 shaped = _mm512_cmpeq_epi64_mask(bad, point) & _mm512_cmpeq_epi64_mask(point, onebyte) &
+                      _mm512_test_epi64_mask(point, point) &
+                      _mm512_cmplt_epu64_mask(pointlow, _mm512_set1_epi64(std::int64_t{1} << 56)) &
+                      _mm512_test_epi64_mask(_mm512_srli_epi64(pointlow, 8), digits) & fits;
+    __m512i up = _mm512_sad_epu8(_mm512_andnot_si512(below, _mm512_set1_epi8(1)), zero);
+    __m512i whole = combine(_mm512_sllv_epi64(_mm512_and_si512(d, below), _mm512_slli_epi64(up, 3)));
+    return shaped & _mm512_cmple_epu64_mask(whole, limits(_mm512_test_epi64_mask(minus, minus)));
+}
+
+// For a checker, the fraction lanes of a step whose lanes read are
+// `read`: none looked for where fewer than two are left.
+[[gnu::always_inline]] AVX512 inline unsigned fractionsleft(__m512i x, __m256i length, unsigned read) {
+    unsigned left = ~read & 0xff;
+    return (left & (left - 1)) != 0 ? fractionlanes(x, length) : 0;
 }
 
 // Integer lines 1 to 16 of a group whose line ends are at `ends`; for a
 // checker, returns a bit for each line that is clean (bit 0 for line 1)
-// and, 16 bits up, for each that holds a fraction.
+// and, 16 bits up, for each that holds a fraction (where its step of eight
+// leaves two lines or more to the scalar scan).
 // Where their text lies within 120 bytes of line 1's start, and 120 bytes
 // from there are readable, two loads hold all their bytes; otherwise each
 // line's bytes are gathered.
@@ -207,17 +238,22 @@ template <bool checked>
 AVX512 std::uint32_t sixteenlines(const char* p, std::size_t n, const std::uint32_t* ends, std::int16_t* values) {
     std::uint32_t from = nextstart(ends[0]);
     eightends a = textends(ends + 1), b = textends(ends + 9);
-    unsigned first, second;
+    __m512i x, y;
     if (textend(ends[16]) - from <= 120 && from + 120 <= n + 64) {
         __m512i lo = _mm512_loadu_si512(p + from - 8), hi = _mm512_loadu_si512(p + from + 56);
-        first = eightlines<checked>(picked(lo, hi, a.end, from - 8), a.length, values, 0xff);
-        second = eightlines<checked>(picked(lo, hi, b.end, from - 8), b.length, values + 8, 0xff);
+        x = picked(lo, hi, a.end, from - 8);
+        y = picked(lo, hi, b.end, from - 8);
     } else {
-        first = eightlines<checked>(gathered(p, a.end), a.length, values, 0xff);
-        second = eightlines<checked>(gathered(p, b.end), b.length, values + 8, 0xff);
+        x = gathered(p, a.end);
+        y = gathered(p, b.end);
     }
+    unsigned first = eightlines<checked>(x, a.length, values, 0xff);
+    unsigned second = eightlines<checked>(y, b.length, values + 8, 0xff);
     scalarlines(p, ends, values, ~((first & 0xff) | (second & 0xff) << 8) & 0xffff);
-    return (first >> 8 & 0xff) | (second >> 8 & 0xff) << 8 | (first >> 16) << 16 | (second >> 16) << 24;
+    if constexpr (!checked)
+        return 0;
+    return (first >> 8 & 0xff) | (second >> 8 & 0xff) << 8 | fractionsleft(x, a.length, first) << 16 |
+           fractionsleft(y, b.length, second) << 24;
 }
 
 // Integer lines 17 and 18 of four groups from group g on (of the groups
@@ -238,7 +274,10 @@ AVX512 void lasttwolines(const char* p, const std::uint32_t* ends, std::int16_t*
     __m512i before = _mm512_permutexvar_epi32(_mm512_set_epi32(0, 0, 0, 0, 0, 0, 0, 0, 14, 13, 10, 9, 6, 5, 2, 1), four);
     eightends e = textends(_mm512_castsi512_si256(entry), _mm512_castsi512_si256(before));
     alignas(16) std::int16_t read[8];
-    unsigned bits = eightlines<checked>(gathered(p, e.end), e.length, read, 0xff);
+    __m512i x = gathered(p, e.end);
+    unsigned bits = eightlines<checked>(x, e.length, read, 0xff);
+    if constexpr (checked)
+        bits |= fractionsleft(x, e.length, bits) << 16;
     for (std::size_t j = 0; j < 4 && g + j < groups; ++j) {
         std::int16_t* to = values + (g + j) * valuecount;
         std::memcpy(to + 16, read + 2 * j, 2 * sizeof(std::int16_t));

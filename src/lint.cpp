@@ -761,7 +761,8 @@ plain numbershape(const char* s, std::size_t n, std::size_t& digits) {
     std::size_t from = fractionend + exponent;
     from += exponent & ((s[from] == '-') | (s[from] == '+'));
     std::size_t to = runend(from);
-    std::size_t end = exponent & (to > from) ? to : fractionend;
+    std::size_t complete = exponent & (to > from);
+    std::size_t end = fractionend ^ ((to ^ fractionend) & (0 - complete)); // to when complete
     if (point == sign || end != n)
         return other;
     if (point == n)
