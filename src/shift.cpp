@@ -48,8 +48,24 @@ std::uint32_t fitting(const shiftstate& s, const recordshape& r, int d) {
     return (values & r.integer) | (name & maskof(r, s.nameshapes)) | (real & maskof(r, s.realshapes));
 }
 
-int misfits(const shiftstate& s, const recordshape& r, int d) {
-    return fields - bits(fitting(s, r, d));
+// How many lines of the record misfit reading d, counted once for all
+// readings: each fits the record's integer lines but the two it takes for
+// the name and the real, and those two where their shape is one that names
+// or reals have.
+struct fitcounts {
+    std::uint32_t integer, names, reals; // the fields of each kind
+    int integers;
+};
+
+fitcounts countsof(const shiftstate& s, const recordshape& r) {
+    return {r.integer, maskof(r, s.nameshapes), maskof(r, s.realshapes), bits(r.integer)};
+}
+
+int misfits(const fitcounts& c, int d) {
+    std::uint32_t name = where.name[d], real = where.real[d];
+    auto has = [](std::uint32_t mask, std::uint32_t bit) { return static_cast<int>((mask & bit) != 0); };
+    return fields - c.integers + has(c.integer, name) + has(c.integer, real) - has(c.names, name) -
+           has(c.reals, real);
 }
 
 // The commonest shape (`usual` on a tie with it) and any other that at least
@@ -160,17 +176,19 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     if (partial) {
         // A record cut short by the end of the text: what it has may add
         // to a run, and nothing else is learnt from it.
-        if (s.favoured >= 0 && misfits(s, r, s.favoured) < now) {
-            s.margin += now - misfits(s, r, s.favoured);
+        int cost = s.favoured >= 0 ? misfits(countsof(s, r), s.favoured) : now;
+        if (cost < now) {
+            s.margin += now - cost;
             ++s.run;
         }
         return false;
     }
+    fitcounts counts = countsof(s, r);
     int best = -1, bestcost = now, ties = 0;
     for (int d = 0; d < fields; ++d) {
         if (d == s.offset)
             continue;
-        int cost = misfits(s, r, d);
+        int cost = misfits(counts, d);
         if (cost < bestcost) {
             best = d;
             bestcost = cost;
