@@ -42,13 +42,42 @@ std::uint32_t low32(const char* at) {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(at));
 }
 
+// Whether an integer line whose scan stopped at its text's end (at `stop`:
+// blanks, a sign and digits only) is clean, for a checker: it has a digit,
+// and its value lies within -32768..32767, as that of up to 4 digits always
+// does, and that of 5, the first from 0 to 3, whose 16-bit reading keeps
+// its sign (32768 to 39999 would not, nor -32769 to -39999).
+std::uint32_t cleanline(const char* line, const char* stop, std::int16_t value) {
+    const char* digits = line;
+    while (*digits == ' ' || *digits == '\t')
+        ++digits;
+    bool negative = *digits == '-';
+    digits += negative || *digits == '+';
+    auto k = stop - digits;
+    bool inrange = k <= 4 || (k == 5 && *digits <= '3' && (negative ? value <= 0 : value >= 0));
+    return k > 0 && inrange;
+}
+
+// Whether the text from a point to the line end at `lf` is the point and
+// digits, one at least: a fraction after an integer.
+bool fractionto(const char* point, const char* lf) {
+    const char* q = point + 1;
+    while (*q >= '0' && *q <= '9')
+        ++q;
+    return q > point + 1 && (q == lf || (q + 1 == lf && *q == '\r'));
+}
+
 // Integer lines 1 to 18 of a group, from `line`: each is scanned from its
 // start, and its LF looked for where the scan stopped, usually right at it.
 // Whether the lines are whole is seen once the group's end is known.
 // Returns where the real line starts, or null where a line has no LF in the
 // block. The values and line ends go to the stack first, so that the loop
-// needs no register for where they go in the end.
-[[gnu::noinline]] char* integerlines(char* p, char* line, char* end, std::uint32_t* ends, std::int16_t* values) {
+// needs no register for where they go in the end. For a checker, the
+// group's `clean` and `fractions` words get its lines of each kind; the
+// conversion's own instance pays nothing for them.
+template <bool checked>
+[[gnu::noinline]] char* integerlines(char* p, char* line, char* end, std::uint32_t* ends, std::int16_t* values,
+                                     std::uint32_t* clean, std::uint32_t* fractions) {
     std::int16_t numbers[valuecount];
     std::uint32_t lineends[valuecount];
     for (std::size_t k = 0; k < valuecount; ++k) {
@@ -58,11 +87,15 @@ std::uint32_t low32(const char* at) {
         char* stop = const_cast<char*>(scanned);
         // A stop at an LF follows no CR: the scan passed that byte.
         if (*stop == '\n') [[likely]] {
+            if constexpr (checked)
+                *clean |= cleanline(line, stop, numbers[k]) << k;
             lineends[k] = low32(stop);
             line = stop + 1;
             continue;
         }
         if (*stop == '\r' && stop[1] == '\n') {
+            if constexpr (checked)
+                *clean |= cleanline(line, stop, numbers[k]) << k;
             lineends[k] = low32(stop + 1) + crlfbit;
             line = stop + 2;
             continue;
@@ -70,6 +103,8 @@ std::uint32_t low32(const char* at) {
         char* lf = otherend(line, stop, end);
         if (!lf)
             return nullptr;
+        if constexpr (checked)
+            *fractions |= (*stop == '.' && fractionto(stop, lf) ? cleanline(line, stop, numbers[k]) : 0) << k;
         lineends[k] = entry(p, line, lf) + low32(p);
         line = lf + 1;
     }
@@ -80,21 +115,21 @@ std::uint32_t low32(const char* at) {
 }
 
 // The name and real lines are searched 8 bytes at a time. The NUL that
-// stands behind the block stops a scan at its end. No line is marked
-// clean: that would cost the conversion a test on every line.
+// stands behind the block stops a scan at its end.
 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
                  std::size_t most) {
     char* end = p + n;
     char* line = p;
     for (std::size_t g = 0; g < most; ++g, ends += grouplines, values += valuecount) {
-        if (clean)
-            clean[g] = 0; // the checker looks at every line itself
         auto groupstart = static_cast<std::uint32_t>(line - p);
         char* lf = wholeline(line, end);
         if (!lf)
             return g;
         ends[0] = entry(p, line, lf);
-        line = integerlines(p, lf + 1, end, ends, values);
+        if (clean)
+            clean[g] = 0;
+        line = clean ? integerlines<true>(p, lf + 1, end, ends, values, clean + g, clean + most + g)
+                     : integerlines<false>(p, lf + 1, end, ends, values, nullptr, nullptr);
         if (!line)
             return g;
         lf = wholeline(line, end);
