@@ -25,9 +25,11 @@ AVX2 std::uint64_t matches(__m256i lo, __m256i hi, char c) {
 
 // The line ends among the n bytes at p, in order: all of them, or at least
 // `most` and fewer than `most` + 64. For a checker, `odd` tells whether the
-// bytes of the steps hold a NUL or a CR that no LF follows (kernel.h).
+// bytes of the steps hold a NUL or a CR that no LF follows (kernel.h). Out
+// of line: inlined in the scan, its loop takes more instructions a step.
 template <bool checked>
-AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most, bool& odd) {
+[[gnu::noinline]] AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most,
+                                              bool* odd) {
     std::size_t count = 0;
     std::uint64_t carriedcr = 0; // a CR in the last byte of the previous step
     std::uint64_t odds = 0;
@@ -40,8 +42,10 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
         std::uint64_t nuls = checked ? matches(lo, hi, '\0') : 0;
         if (i == whole) [[unlikely]] { // the last bytes, fewer than 64: none past them
             lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i));
-            crs = _bzhi_u64(crs, static_cast<unsigned>(n - i));
-            nuls = _bzhi_u64(nuls, static_cast<unsigned>(n - i));
+            if constexpr (checked) {
+                crs = _bzhi_u64(crs, static_cast<unsigned>(n - i));
+                nuls = _bzhi_u64(nuls, static_cast<unsigned>(n - i));
+            }
         }
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
         // A CR without an LF after it; that of the last byte is told by
@@ -71,7 +75,8 @@ AVX2 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, s
             }
         }
     }
-    odd = odds != 0;
+    if constexpr (checked)
+        *odd = odds != 0;
     return count;
 }
 
@@ -343,12 +348,13 @@ AVX2 void allintegers(const char* p, std::size_t groups, const std::uint32_t* en
         integers<checked>(p, ends + g * grouplines, values + g * valuecount, word(clean, g), word(fractions, g));
 }
 
-AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
-                      std::size_t most) {
-    bool odd;
-    std::size_t groups = clean ? indexlines<true>(p, n, ends, most * grouplines, odd)
-                               : indexlines<false>(p, n, ends, most * grouplines, odd);
-    groups = std::min(groups / grouplines, most);
+// The whole groups, then their integers; for a checker, the words of
+// kernel.h.
+template <bool checked>
+AVX2 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values,
+                            std::uint32_t* clean, std::size_t most) {
+    bool odd = true;
+    std::size_t groups = std::min(indexlines<checked>(p, n, ends, most * grouplines, &odd) / grouplines, most);
     std::uint32_t start = 0; // of the group's name line
     for (std::size_t g = 0; g < groups; ++g) {
         if (!wholelines(start, ends + g * grouplines)) {
@@ -357,13 +363,15 @@ AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t*
         }
         start = nextstart(ends[g * grouplines + grouplines - 1]);
     }
-    if (clean) {
+    if constexpr (checked)
         clean[2 * most] = !odd;
-        allintegers<true>(p, groups, ends, values, clean, clean + most);
-    } else {
-        allintegers<false>(p, groups, ends, values, nullptr, nullptr);
-    }
+    allintegers<checked>(p, groups, ends, values, clean, checked ? clean + most : nullptr);
     return groups;
+}
+
+AVX2 std::size_t scan(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values, std::uint32_t* clean,
+                      std::size_t most) {
+    return clean ? scangroups<true>(p, n, ends, values, clean, most) : scangroups<false>(p, n, ends, values, clean, most);
 }
 
 } // namespace

@@ -43,7 +43,7 @@ AVX512 inline void widen(__m128i b, __m512i at, std::uint32_t* out) {
 // the count are free. For a checker, `odd` tells whether the bytes of the
 // steps hold a NUL or a CR that no LF follows (kernel.h).
 template <bool checked>
-AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most, bool& odd) {
+AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends, std::size_t most, bool* odd) {
     const __m512i offsets = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
                                             45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
                                             27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,
@@ -61,8 +61,10 @@ AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends,
         std::uint64_t nuls = checked ? _mm512_testn_epi8_mask(x, x) : 0;
         if (n - i < 64) { // none past the bytes read
             lfs = _bzhi_u64(lfs, static_cast<unsigned>(n - i));
-            crs = _bzhi_u64(crs, static_cast<unsigned>(n - i));
-            nuls = _bzhi_u64(nuls, static_cast<unsigned>(n - i));
+            if constexpr (checked) {
+                crs = _bzhi_u64(crs, static_cast<unsigned>(n - i));
+                nuls = _bzhi_u64(nuls, static_cast<unsigned>(n - i));
+            }
         }
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
         // A CR without an LF after it; that of the last byte is told by
@@ -84,7 +86,8 @@ AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends,
         }
         count += many;
     }
-    odd = odds != 0;
+    if constexpr (checked)
+        *odd = odds != 0;
     return count;
 }
 
@@ -310,8 +313,8 @@ AVX512 void namefield(const char* p, std::size_t n, char* field) {
 template <bool checked>
 AVX512 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::int16_t* values,
                               std::uint32_t* clean, std::size_t most) {
-    bool odd;
-    std::size_t groups = std::min(indexlines<checked>(p, n, ends, most * grouplines, odd) / grouplines, most);
+    bool odd = true;
+    std::size_t groups = std::min(indexlines<checked>(p, n, ends, most * grouplines, &odd) / grouplines, most);
     if constexpr (checked)
         clean[2 * most] = !odd;
     std::size_t whole = 0;
