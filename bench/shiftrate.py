@@ -91,9 +91,12 @@ def main():
     parser.add_argument("--records", type=int, default=200, help="records in each stretch")
     parser.add_argument("--wrap", choices=("yes", "no", "both"), default="both")
     parser.add_argument("--seed", type=int, default=1)
-    here = os.path.join(os.path.dirname(__file__), "..", "build", "release")
-    parser.add_argument("--build", default=here)
+    here = os.path.join(os.path.dirname(__file__), "..", "build", "bench")
+    parser.add_argument("--build", default=here, help="a build with the benchmarks (preset bench)")
     args = parser.parse_args()
+    if not os.path.exists(os.path.join(args.build, "bench", "vzgen")):
+        raise SystemExit(f"no vzgen in {args.build}/bench: build the preset bench first "
+                         "(cmake --workflow --preset bench)")
     build = os.path.abspath(args.build)
     source = generate(build, max(20 * args.records, 4000))
     variants = {"yes": ["yes"], "no": ["no"], "both": ["yes", "no"]}[args.wrap]

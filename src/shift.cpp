@@ -167,23 +167,25 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     if (fits == allfields && !partial) // the usual record: in step, nothing to weigh
         return settled(s, r);
     int now = fields - bits(fits);
-    // No reading fits more lines than the record has integers and two
-    // others: a record of many other lines (text in every value, say) is
-    // settled at once.
-    int most = bits(r.integer) + 2;
+    fitcounts counts = countsof(s, r);
+    // No other reading fits more lines than the record has integers, and
+    // one for a line shaped as a name and one for a line shaped as a real
+    // where the current reading has neither: a record of many other lines
+    // (a fraction in every value, say) is settled at once.
+    int most = counts.integers + ((counts.names & ~where.name[s.offset]) != 0) +
+               ((counts.reals & ~where.real[s.offset]) != 0);
     if (!partial && fields - most >= now)
         return settled(s, r);
     if (partial) {
         // A record cut short by the end of the text: what it has may add
         // to a run, and nothing else is learnt from it.
-        int cost = s.favoured >= 0 ? misfits(countsof(s, r), s.favoured) : now;
+        int cost = s.favoured >= 0 ? misfits(counts, s.favoured) : now;
         if (cost < now) {
             s.margin += now - cost;
             ++s.run;
         }
         return false;
     }
-    fitcounts counts = countsof(s, r);
     int best = -1, bestcost = now, ties = 0;
     for (int d = 0; d < fields; ++d) {
         if (d == s.offset)
