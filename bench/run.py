@@ -97,7 +97,17 @@ def generate(build, directory, records, variant):
 
 # vzlint's rows: the generated source, the same with its line 26 deleted
 # (every later record read one line off) and with ".5" after every integer
-# line (each a finding), beside vzconv on each.
+# line (each a finding), beside vzconv on each. They are written 4096 bytes
+# at a time, as vzgen writes through stdio, so that they sit in the page
+# cache as the generated source does: a file written in large writes is
+# read back faster (in larger pieces of the cache), which would make the
+# variants look cheaper to read than the source they come from.
+def writechunks(path, data, chunk=4096):
+    with open(path, "wb", buffering=0) as f:
+        for at in range(0, len(data), chunk):
+            f.write(data[at:at + chunk])
+
+
 def vzlintsources(lf, work):
     """The shifted and every-line-a-finding variants of lf's source: {name: dir}."""
     with open(os.path.join(lf, "vzdata.txt"), "rb") as f:
@@ -108,8 +118,7 @@ def vzlintsources(lf, work):
                         [line + b".5" if 1 <= i % 20 <= 18 and line else line for i, line in enumerate(lines)])):
         d = os.path.join(work, name.replace(" ", "-"))
         os.makedirs(d)
-        with open(os.path.join(d, "vzdata.txt"), "wb") as f:
-            f.write(b"\n".join(text))
+        writechunks(os.path.join(d, "vzdata.txt"), b"\n".join(text))
         dirs[name] = d
     return dirs
 

@@ -485,30 +485,11 @@ shape shapeof(std::string_view text) {
     return r.number && after(text, r.end).empty() ? shape::number : shape::text;
 }
 
-// How many bytes lie below the lowest byte whose top bit `marks` sets, 8
-// when it sets none (it sets only top bits): the bits below that one,
-// moved down 7, are 1 in each byte below it, and the multiply sums those
-// into the top byte. std::countr_zero(marks) / 8 gives the same, but with
-// a branch for 0 where the processor's instruction is not assumed.
-inline std::size_t bytesbelow(std::uint64_t marks) {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    return ((((marks & (0 - marks)) - 1) >> 7 & ones) * ones) >> 56;
-}
-
-// The end of the digits from p on, of a text that ends at e: 24 bytes a
-// step (those after the text are always readable) with no branch on where
-// the digits end among them, so that a number's length costs no
-// mispredicted loop exit.
+// The end of the digits from p on, of a text that ends at e.
 const char* digitsend(const char* p, const char* e) {
-    constexpr std::uint64_t zeros = 0x3030303030303030;
-    for (;; p += 24) {
-        std::size_t k = bytesbelow(nondigits(littleword(p) - zeros));
-        // Those of the next word count only after 8 (k >> 3 is then 1).
-        k += bytesbelow(nondigits(littleword(p + 8) - zeros)) & (0 - (k >> 3));
-        k += bytesbelow(nondigits(littleword(p + 16) - zeros)) & (0 - (k >> 4));
-        if (k < 24 || p + 24 >= e)
-            return std::min(p + k, e);
-    }
+    while (p != e && isdigit(*p))
+        ++p;
+    return p;
 }
 
 // Where the real syntax ends a number whose digits before the point end at
@@ -641,7 +622,7 @@ enum plain : int {
     std::uint64_t others = nondigits(d);
     // The integer's digits: all 8 bytes, or those below the lowest byte
     // that is no digit (never byte 0, which is a digit or made '0').
-    std::size_t at = bytesbelow(others);
+    std::size_t at = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
     // Moved to the top of the word, the first digit in the top byte once
     // the bytes are reversed, digits compare as their values do: with
     // 00032767 (00032768 after a minus).
