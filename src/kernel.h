@@ -32,6 +32,14 @@ inline std::uint32_t nextstart(std::uint32_t entry) {
     return (entry & ~crlfbit) + 1;
 }
 
+// The bits set in x (a group's fields, say), without the library's call
+// where the processor's instruction is not assumed.
+inline int countbits(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555);
+    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
+    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
+}
+
 // Whether every line of the group from `start` to ends[19] is whole, its LF
 // among its first 1023 bytes. A group shorter than that is so at once.
 inline bool wholelines(std::uint32_t start, const std::uint32_t* ends) {

@@ -916,7 +916,7 @@ void checklines(lint& l, const char* base, std::uint32_t start, const std::uint3
         setshape(shapes, field, checkint(l, t, checkline(l, t, field), field));
     }
     if (counted > 0 || skipped != 0)
-        tallymany(l, kind::textafter, counted + std::popcount(skipped));
+        tallymany(l, kind::textafter, counted + countbits(skipped));
     shapes.number |= fractions << 1;
     shapes.integer |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);

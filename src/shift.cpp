@@ -7,14 +7,6 @@ constexpr int fields = static_cast<int>(grouplines);
 constexpr std::uint32_t allfields = (std::uint32_t{1} << fields) - 1;
 constexpr int needmargin = 3;
 
-// The bits set in x, without the library's call where the processor's
-// instruction is not assumed.
-int bits(std::uint32_t x) {
-    x = x - ((x >> 1) & 0x55555555);
-    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
-    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
-}
-
 // The fields of the record that have one of the shapes.
 std::uint32_t maskof(const recordshape& r, std::uint8_t shapes) {
     return (shapes & 1 ? r.integer : 0) | (shapes & 2 ? r.number : 0) | (shapes & 4 ? r.text : 0);
@@ -58,7 +50,7 @@ struct fitcounts {
 };
 
 fitcounts countsof(const shiftstate& s, const recordshape& r) {
-    return {r.integer, maskof(r, s.nameshapes), maskof(r, s.realshapes), bits(r.integer)};
+    return {r.integer, maskof(r, s.nameshapes), maskof(r, s.realshapes), countbits(r.integer)};
 }
 
 int misfits(const fitcounts& c, int d) {
@@ -166,7 +158,7 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     std::uint32_t fits = fitting(s, r, s.offset);
     if (fits == allfields && !partial) // the usual record: in step, nothing to weigh
         return settled(s, r);
-    int now = fields - bits(fits);
+    int now = fields - countbits(fits);
     fitcounts counts = countsof(s, r);
     // No other reading fits more lines than the record has integers, and
     // one for a line shaped as a name and one for a line shaped as a real
