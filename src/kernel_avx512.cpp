@@ -201,10 +201,11 @@ template <bool checked>
 // (kernel.h): the one byte that is no digit is a point, with a digit on
 // each side. Its integer part, the digits below the point moved to the top
 // of the lane (as many bytes up as the point and the digits after it fill,
-// which psadbw counts), is read by the same multiply-adds. Out of line and
+// which psadbw counts), is read by the same multiply-adds. Out of line, and
 // only for a step that leaves two lines or more to the scalar scan (and so
-// to the checker): where it leaves none or one, the checker's own look
-// costs less than this one's registers in every step.
+// to the checker): inline in every step, it cost the checker's scan of a
+// clean source about 4.5 ns a record, more than the checker's own look at
+// a line.
 [[gnu::noinline]] AVX512 unsigned fractionlanes(__m512i x, __m256i length) {
     const __m512i all = _mm512_set1_epi64(-1);
     const __m512i zero = _mm512_setzero_si512();
@@ -253,10 +254,10 @@ AVX512 std::uint32_t sixteenlines(const char* p, std::size_t n, const std::uint3
     unsigned first = eightlines<checked>(x, a.length, values, 0xff);
     unsigned second = eightlines<checked>(y, b.length, values + 8, 0xff);
     scalarlines(p, ends, values, ~((first & 0xff) | (second & 0xff) << 8) & 0xffff);
-    if constexpr (!checked)
-        return 0;
-    return (first >> 8 & 0xff) | (second >> 8 & 0xff) << 8 | fractionsleft(x, a.length, first) << 16 |
-           fractionsleft(y, b.length, second) << 24;
+    if constexpr (checked)
+        return (first >> 8 & 0xff) | (second >> 8 & 0xff) << 8 | fractionsleft(x, a.length, first) << 16 |
+               fractionsleft(y, b.length, second) << 24;
+    return 0;
 }
 
 // Integer lines 17 and 18 of four groups from group g on (of the groups
