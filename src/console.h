@@ -13,7 +13,7 @@ struct console {
     bool terminal = false;
     // The next counter message, a carriage return and the count in decimal,
     // kept as text and counted up digit by digit: no conversion per record,
-    // and room for 22 digits, more records than any disk holds (no 32-bit
+    // and room for 23 digits, more records than any disk holds (no 32-bit
     // wrap to negative numbers).
     char counter[24] = {'\r', '0'};
     std::size_t countersize = 2;

@@ -32,14 +32,6 @@ inline std::uint32_t nextstart(std::uint32_t entry) {
     return (entry & ~crlfbit) + 1;
 }
 
-// The bits set in x (a group's fields, say), without the library's call
-// where the processor's instruction is not assumed.
-inline int countbits(std::uint32_t x) {
-    x = x - ((x >> 1) & 0x55555555);
-    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
-    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
-}
-
 // Whether every line of the group from `start` to ends[19] is whole, its LF
 // among its first 1023 bytes. A group shorter than that is so at once.
 inline bool wholelines(std::uint32_t start, const std::uint32_t* ends) {
@@ -52,6 +44,23 @@ inline bool wholelines(std::uint32_t start, const std::uint32_t* ends) {
         start = nextstart(ends[k]);
     }
     return true;
+}
+
+// How many of the first `groups` groups indexed in `ends` are whole
+// (wholelines), counting from the first.
+inline std::size_t wholegroups(const std::uint32_t* ends, std::size_t groups) {
+    std::size_t whole = 0;
+    for (std::uint32_t start = 0; whole < groups && wholelines(start, ends + whole * grouplines); ++whole)
+        start = nextstart(ends[whole * grouplines + grouplines - 1]);
+    return whole;
+}
+
+// For a checker, the bytes of a 64-byte step of the line index (a bit each)
+// that are a NUL or a CR that no LF follows, from its LFs, CRs and NULs and
+// a CR in the last byte of the step before: the CR of this step's last byte
+// is told by the next step.
+inline std::uint64_t strays(std::uint64_t lfs, std::uint64_t crs, std::uint64_t nuls, std::uint64_t carriedcr) {
+    return nuls | (crs & ~(lfs >> 1) & ~std::uint64_t{0} >> 1) | (carriedcr & ~lfs);
 }
 
 // The integer lines that a vector step did not read, a bit each (bit 0 for

@@ -48,10 +48,8 @@ template <bool checked>
             }
         }
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
-        // A CR without an LF after it; that of the last byte is told by
-        // the next step (past the last step it follows every line end).
-        if constexpr (checked)
-            odds |= nuls | (crs & ~(lfs >> 1) & ~std::uint64_t{0} >> 1) | (carriedcr & ~lfs);
+        if constexpr (checked) // a CR in the last step follows every line end taken
+            odds |= strays(lfs, crs, nuls, carriedcr);
         carriedcr = crs >> 63;
         auto at = static_cast<std::uint32_t>(i);
         if (crlfs == 0) {
@@ -80,30 +78,31 @@ template <bool checked>
     return count;
 }
 
-// The line ends of four integer lines, in two pairs: lines k and k + 1 of
-// the entries at `first` and at `second` (the same group's next two lines,
-// or those of another group), with the entries before each.
+// The line ends of four integer lines, with the entries before each.
 struct fourends {
     __m128i entry, before;
 };
 
+// Four lines that follow one another, from `ends` on.
 AVX2 inline fourends adjacent(const std::uint32_t* ends) {
     return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(ends)),
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends - 1))};
 }
 
+// Two pairs: the lines of the entries at `first` and the next, and of
+// those at `second` and the next (another group's, say).
 AVX2 inline fourends twopairs(const std::uint32_t* first, const std::uint32_t* second) {
     auto pair = [](const std::uint32_t* at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)); };
     return {_mm_unpacklo_epi64(pair(first), pair(second)), _mm_unpacklo_epi64(pair(first - 1), pair(second - 1))};
 }
 
-// Four integer lines, k to k + 3, from the 8 bytes that end with each line's
-// text (its digits right-aligned): the bytes before the line, leading
-// blanks and a sign are made '0', and `isdigit` tells which bytes are then
-// digits. In each 64-bit lane, with n the line's non-blank bytes (0xff
-// each), low = n & -n is the lowest bit of its first non-blank byte: low - 1
-// covers the blanks before it, (low << 8) - low that byte itself, where a
-// sign may stand.
+// Four integer lines, as `lines` gives their ends, from the 8 bytes that
+// end with each line's text (its digits right-aligned): the bytes before
+// the line, leading blanks and a sign are made '0', and `isdigit` tells
+// which bytes are then digits. In each 64-bit lane, with n the line's
+// non-blank bytes (0xff each), low = n & -n is the lowest bit of its first
+// non-blank byte: low - 1 covers the blanks before it, (low << 8) - low
+// that byte itself, where a sign may stand.
 struct fourtexts {
     __m256i d, digits, isdigit, minus, fits;
 };
@@ -355,14 +354,7 @@ AVX2 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::in
                             std::uint32_t* clean, std::size_t most) {
     bool odd = true;
     std::size_t groups = std::min(indexlines<checked>(p, n, ends, most * grouplines, &odd) / grouplines, most);
-    std::uint32_t start = 0; // of the group's name line
-    for (std::size_t g = 0; g < groups; ++g) {
-        if (!wholelines(start, ends + g * grouplines)) {
-            groups = g;
-            break;
-        }
-        start = nextstart(ends[g * grouplines + grouplines - 1]);
-    }
+    groups = wholegroups(ends, groups);
     if constexpr (checked)
         clean[2 * most] = !odd;
     allintegers<checked>(p, groups, ends, values, clean, checked ? clean + most : nullptr);

@@ -67,10 +67,8 @@ AVX512 std::size_t indexlines(const char* p, std::size_t n, std::uint32_t* ends,
             }
         }
         std::uint64_t crlfs = lfs & ((crs << 1) | carriedcr);
-        // A CR without an LF after it; that of the last byte is told by
-        // the next step (past the last step it follows every line end).
-        if constexpr (checked)
-            odds |= nuls | (crs & ~(lfs >> 1) & ~std::uint64_t{0} >> 1) | (carriedcr & ~lfs);
+        if constexpr (checked) // a CR in the last step follows every line end taken
+            odds |= strays(lfs, crs, nuls, carriedcr);
         carriedcr = crs >> 63;
         __m512i found = _mm512_maskz_compress_epi8(lfs, _mm512_mask_blend_epi8(crlfs, offsets, tagged));
         std::uint32_t* out = ends + count;
@@ -318,9 +316,7 @@ AVX512 std::size_t scangroups(char* p, std::size_t n, std::uint32_t* ends, std::
     std::size_t groups = std::min(indexlines<checked>(p, n, ends, most * grouplines, &odd) / grouplines, most);
     if constexpr (checked)
         clean[2 * most] = !odd;
-    std::size_t whole = 0;
-    for (std::uint32_t start = 0; whole < groups && wholelines(start, ends + whole * grouplines); ++whole)
-        start = nextstart(ends[whole * grouplines + grouplines - 1]);
+    std::size_t whole = wholegroups(ends, groups);
     for (std::size_t g = 0; g < whole; g += 4) {
         for (std::size_t h = g; h < g + 4 && h < whole; ++h) {
             std::uint32_t bits = sixteenlines<checked>(p, n, ends + h * grouplines, values + h * valuecount);

@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,16 +131,26 @@ inline void countrecord(lint& l, bool infield) {
     l.lastrecord = infield ? l.record : l.lastrecord;
 }
 
-// Counts n findings of a kind in fields of the record being read, as
-// report does (a second pass that holds findings has counted them).
-void tallymany(lint& l, kind k, long long n) {
-    if (l.ignored[static_cast<std::size_t>(k)] || l.pass == checkpass::holdonly)
-        return;
+// Counts n findings of a kind (`always`: of the end of the text, printed
+// even in a stretch read off), but on a second pass that holds findings,
+// which the first counted. True when they are only counted: on the first
+// pass in a stretch read off (held on a second if the record turns out not
+// to fit the reading).
+inline bool countfindings(lint& l, kind k, long long n, bool always, bool infield) {
+    if (l.pass == checkpass::holdonly)
+        return false;
     l.t.found += n;
     l.t.counts[static_cast<std::size_t>(k)] += n;
-    l.plain += n;
-    countrecord(l, true);
+    l.plain += always ? 0 : n;
+    countrecord(l, infield);
     l.deferred = l.deferred || l.pass == checkpass::countonly;
+    return l.pass == checkpass::countonly;
+}
+
+// Counts n findings of a kind in fields of the record being read.
+void tallymany(lint& l, kind k, long long n) {
+    if (!l.ignored[static_cast<std::size_t>(k)])
+        countfindings(l, k, n, false, true);
 }
 
 // The counting is inline, as findings come by the million in some sources;
@@ -148,17 +159,7 @@ inline heldfinding* report(lint& l, long long line, int field, kind k) {
     if (l.ignored[static_cast<std::size_t>(k)])
         return nullptr;
     bool always = field == endoffile || k == kind::cutshort;
-    if (l.pass != checkpass::holdonly) {
-        ++l.t.found;
-        ++l.t.counts[static_cast<std::size_t>(k)];
-        l.plain += !always;
-        countrecord(l, field >= 0);
-        if (l.pass == checkpass::countonly) {
-            l.deferred = true;
-            return nullptr;
-        }
-    }
-    if (countonly(l))
+    if (countfindings(l, k, 1, always, field >= 0) || countonly(l))
         return nullptr;
     return hold(l, line, field, k, always);
 }
@@ -370,7 +371,7 @@ void sayshift(lint& l, const shiftfound& s) {
         l.shifted = true;
         l.stretchfirst = s.record;
         l.stretchline = s.lastline;
-        l.stretchoff = linesoff(s.to);
+        l.stretchoff = std::abs(linesoff(s.to));
         l.stretchplain = l.plainat[s.record % plainkept];
     }
 }
@@ -765,14 +766,14 @@ plain numbershape(const char* s, std::size_t n, std::size_t& digits) {
     const char* start = s;
     while (s != e && (*s == ' ' || *s == '\t'))
         ++s;
-    // After blanks the same test.
-    if (s != start && plainshort(s, e, digits, form) && form != other) {
+    // After blanks the same.
+    if (s != start && static_cast<std::size_t>(e - s) - 1 < 24) {
+        form = numbershape(s, static_cast<std::size_t>(e - s), digits);
         digits += static_cast<std::size_t>(s - start);
         return form;
     }
-    // Longer, or of another shape: digits, then perhaps a point and digits,
-    // then perhaps a complete exponent (7E-1, a real read one line off), up
-    // to the end (as the real syntax reads it).
+    // Longer: digits, then perhaps a point and digits, then perhaps a
+    // complete exponent, up to the end (as the real syntax reads it).
     bool negative = s != e && *s == '-';
     std::size_t sign = s != e && (negative || *s == '+');
     const char* p = digitsend(s + sign, e);
@@ -1042,6 +1043,5 @@ bool lintsource(lint& l, textsource& src) {
 void summarize(lint& l) {
     if (l.quiet || l.json || l.t.found == 0)
         return;
-    l.t.max = l.max;
-    putsummary(*l.out, l.name, l.t);
+    putsummary(*l.out, l.name, l.t, l.max);
 }

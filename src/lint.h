@@ -33,10 +33,10 @@ struct heldfinding {
     char text[snippetsize];
 };
 
-inline constexpr std::size_t heldmost = 1024;
+inline constexpr std::size_t heldmost = 1024; // more than the findings of five records can be
 
 enum class checkpass : unsigned char { usual, countonly, holdonly };
-inline constexpr long long plainkept = 8; // records whose first findings are kept count of // more than the findings of five records can be
+inline constexpr long long plainkept = 8; // records whose count of findings at their start is kept
 
 struct lint {
     const char* name = "";   // the file, as findings name it
@@ -59,16 +59,16 @@ struct lint {
     shiftstate shift;
     bool shifted = false;    // a stretch read out of step is under way
     long long stretchfirst = 0, stretchline = 0; // its first record and line
-    int stretchoff = 0;      // lines it is read off
+    int stretchoff = 0;      // lines it is read off, either way
+    long long stretchplain = 0; // the records' findings (`plain`) before it
     // How the findings of the record being read are taken: counted and held
     // as usual; in a stretch read off, only counted at first (a record that
     // fits the reading keeps its findings hidden), then, for a record that
     // does not, held on a second check that counts nothing.
     checkpass pass = checkpass::usual;
     bool deferred = false;   // findings were counted and not held
-    long long stretchplain = 0; // the findings before it
     long long plain = 0;     // findings of the records (not of the end, not out of step)
-    long long plainat[8] = {}; // as each of the last records began
+    long long plainat[plainkept] = {}; // as each of the last records began
 
     std::unique_ptr<heldfinding[]> held; // a ring of the findings not yet printed
     std::size_t first = 0, count = 0;

@@ -4,22 +4,34 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 namespace {
 
 constexpr std::size_t longest = 2048; // a finding's line, message and file name cut to fit
 
-int where(char* out, std::size_t size, const finding& f) {
-    if (f.field == endoffile)
-        return std::snprintf(out, size, "end of file");
-    if (f.field == nofield)
-        return std::snprintf(out, size, "record %lld", f.record);
-    if (f.field == namefield)
-        return std::snprintf(out, size, "record %lld, name", f.record);
-    if (f.field == realfield)
-        return std::snprintf(out, size, "record %lld, real", f.record);
-    return std::snprintf(out, size, "record %lld, value %d", f.record, f.field);
+// Adds to the text of a line of `longest` bytes at most, n of them used.
+[[gnu::format(printf, 3, 4)]] void append(char* text, int& n, const char* format, ...) {
+    if (static_cast<std::size_t>(n) >= longest)
+        return;
+    std::va_list args;
+    va_start(args, format);
+    n += std::vsnprintf(text + n, longest - static_cast<std::size_t>(n), format, args);
+    va_end(args);
+}
+
+// Writes the line of n bytes (cut to fit, a file name being as long as a
+// path may be) with its LF.
+void putline(output& out, char* text, int n) {
+    std::size_t size = std::min(static_cast<std::size_t>(n), longest - 2);
+    text[size++] = '\n';
+    put(out, {text, size});
+}
+
+// A field's name: "name", "value K" or "real" (a field of a record).
+int fieldname(char* out, std::size_t size, int field) {
+    return field == namefield   ? std::snprintf(out, size, "name")
+           : field == realfield ? std::snprintf(out, size, "real")
+                                : std::snprintf(out, size, "value %d", field);
 }
 
 // A JSON string: the quote, the backslash and control bytes escaped, valid
@@ -73,13 +85,20 @@ bool kindnamed(std::string_view name, kind& k) {
 
 void puttext(output& out, const char* file, const finding& f) {
     char text[longest];
-    int n = std::snprintf(text, sizeof text - 1, "%s:%lld: ", file, f.line);
-    n += where(text + n, sizeof text - 1 - static_cast<std::size_t>(n), f);
-    n += std::snprintf(text + n, sizeof text - 1 - static_cast<std::size_t>(n), ": %.*s",
-                       static_cast<int>(f.message.size()), f.message.data());
-    std::size_t size = std::min(static_cast<std::size_t>(n), sizeof text - 2);
-    text[size++] = '\n';
-    put(out, {text, size});
+    int n = 0;
+    append(text, n, "%s:%lld: ", file, f.line);
+    if (f.field == endoffile) {
+        append(text, n, "end of file");
+    } else {
+        append(text, n, "record %lld", f.record);
+        if (f.field >= 0) {
+            char name[24];
+            fieldname(name, sizeof name, f.field);
+            append(text, n, ", %s", name);
+        }
+    }
+    append(text, n, ": %.*s", static_cast<int>(f.message.size()), f.message.data());
+    putline(out, text, n);
 }
 
 void putjson(output& out, const char* file, const finding& f) {
@@ -98,10 +117,7 @@ void putjson(output& out, const char* file, const finding& f) {
         p = std::copy_n("null", 4, p);
     } else {
         char name[24];
-        int n = f.field == namefield   ? std::snprintf(name, sizeof name, "name")
-                : f.field == realfield ? std::snprintf(name, sizeof name, "real")
-                                       : std::snprintf(name, sizeof name, "value %d", f.field);
-        p = jsonstring(p, end, {name, static_cast<std::size_t>(n)});
+        p += std::snprintf(p, 32, "\"%.*s\"", fieldname(name, sizeof name, f.field), name);
     }
     p += std::snprintf(p, 48, ",\"kind\":\"%s\",\"message\":", kindnames[static_cast<std::size_t>(f.what)]);
     p = jsonstring(p, end - 64, f.message);
@@ -111,30 +127,21 @@ void putjson(output& out, const char* file, const finding& f) {
     put(out, {text, static_cast<std::size_t>(p - text)});
 }
 
-void putcascade(output& out, const char* file, long long line, long long first, long long last, int off,
+void putcascade(output& out, const char* file, long long line, long long first, long long last, int lines,
                 long long hidden) {
     char text[longest];
-    int lines = off < 0 ? -off : off;
-    int n = std::snprintf(text, sizeof text, "%s:%lld: records %lld to %lld read %s%s off", file, line, first, last,
-                          lines == 1 ? "one line" : std::to_string(lines).c_str(), lines == 1 ? "" : " lines");
+    int n = 0;
+    append(text, n, "%s:%lld: records %lld to %lld read ", file, line, first, last);
+    if (lines == 1)
+        append(text, n, "one line off");
+    else
+        append(text, n, "%d lines off", lines);
     if (hidden > 0)
-        n += std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " (%lld finding%s not shown)",
-                           hidden, hidden == 1 ? "" : "s");
-    text[n++] = '\n';
-    put(out, {text, static_cast<std::size_t>(n)});
+        append(text, n, " (%lld finding%s not shown)", hidden, hidden == 1 ? "" : "s");
+    putline(out, text, n);
 }
 
-// Adds to the text of a line of `longest` bytes at most, n of them used.
-[[gnu::format(printf, 3, 4)]] void append(char* text, int& n, const char* format, ...) {
-    if (static_cast<std::size_t>(n) >= longest)
-        return;
-    std::va_list args;
-    va_start(args, format);
-    n += std::vsnprintf(text + n, longest - static_cast<std::size_t>(n), format, args);
-    va_end(args);
-}
-
-void putsummary(output& out, const char* file, const tally& t) {
+void putsummary(output& out, const char* file, const tally& t, long long max) {
     char text[longest];
     int n = 0;
     append(text, n, "%s: %lld finding%s", file, t.found, t.found == 1 ? "" : "s");
@@ -149,8 +156,7 @@ void putsummary(output& out, const char* file, const tally& t) {
         }
     }
     append(text, n, ")");
-    if (t.max > 0 && t.found - t.counts[static_cast<std::size_t>(kind::outofstep)] - t.hidden > t.shown)
+    if (max > 0 && t.found - t.counts[static_cast<std::size_t>(kind::outofstep)] - t.hidden > t.shown)
         append(text, n, "; the first %lld shown", t.shown);
-    append(text, n, "\n");
-    put(out, {text, std::min(static_cast<std::size_t>(n), longest - 1)});
+    putline(out, text, n);
 }

@@ -65,7 +65,7 @@ void puttext(output& out, const char* file, const finding& f);
 void putjson(output& out, const char* file, const finding& f);
 
 // "FILE:LINE: records R to N read K lines off (M findings not shown)".
-void putcascade(output& out, const char* file, long long line, long long first, long long last, int off,
+void putcascade(output& out, const char* file, long long line, long long first, long long last, int lines,
                 long long hidden);
 
 struct tally {
@@ -74,9 +74,9 @@ struct tally {
     long long counts[kinds] = {};
     long long shown = 0;    // of them printed in full
     long long hidden = 0;   // not printed, in stretches read out of step
-    long long max = 0;      // the most to print in full
 };
 
 // The closing line: "FILE: N findings in R records (kind n, ...)", and how
-// many were shown when that was not all of them.
-void putsummary(output& out, const char* file, const tally& t);
+// many were shown when that was not all of them (with a `max` to print in
+// full above 0).
+void putsummary(output& out, const char* file, const tally& t, long long max);

@@ -133,6 +133,18 @@ void findrange(const shiftstate& s, long long first, shiftfound& found) {
     found.record = split < n ? marks[split].record : s.fed - 1;
 }
 
+// The shift to reading `to` that the run of records favouring it confirms:
+// its range, and the records from then on read at the new offset.
+bool confirm(shiftstate& s, int to, shiftfound& found) {
+    found.from = s.offset;
+    found.to = to;
+    findrange(s, s.fed - s.run, found);
+    s.offset = to;
+    s.run = 0;
+    s.favoured = -1;
+    return true;
+}
+
 // A record that favours no other reading: any run ends, and one read in
 // step teaches the shapes of names and reals.
 bool settled(shiftstate& s, const recordshape& r) {
@@ -148,7 +160,6 @@ recordshape& nextshape(shiftstate& s) {
     recordshape& r = s.kept[s.fed % recent];
     r.integer = r.number = r.text = 0; // every line gets its number
     r.consecutive = false;
-    r.record = s.fed;
     return r;
 }
 
@@ -202,13 +213,7 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     s.margin += now - bestcost;
     if (s.run < 2 || s.margin < needmargin)
         return false;
-    found.from = s.offset;
-    found.to = best;
-    findrange(s, s.fed - s.run, found);
-    s.offset = best;
-    s.run = 0;
-    s.favoured = -1;
-    return true;
+    return confirm(s, best, found);
 }
 
 bool fitsreading(const shiftstate& s) {
@@ -219,11 +224,7 @@ bool endshift(shiftstate& s, long long lines, shiftfound& found) {
     int left = static_cast<int>(lines % fields);
     if (s.run == 0 || s.margin < 2 || left == 0 || s.favoured != (fields - left) % fields)
         return false;
-    found.from = s.offset;
-    found.to = s.favoured;
-    findrange(s, s.fed - s.run, found);
-    s.offset = s.favoured;
-    return true;
+    return confirm(s, s.favoured, found);
 }
 
 long long firstundecided(const shiftstate& s) {

@@ -45,7 +45,6 @@ enum class shape : std::uint8_t { integer, number, text };
 // 18 the values, 19 the real), each field in exactly one mask.
 struct recordshape {
     std::uint32_t integer = 0, number = 0, text = 0;
-    long long record = 0;
     long long line[grouplines] = {}; // the line each field was read from
     bool consecutive = false; // or only line[0], the fields' lines following it
 };
@@ -63,12 +62,20 @@ inline void setshape(recordshape& r, int field, shape s) {
 
 inline constexpr int recent = 4; // records kept for the range
 
+// The bits set in x (a record's fields, say), without the library's call
+// where the processor's instruction is not assumed.
+inline int countbits(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555);
+    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
+    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
+}
+
 struct shiftstate {
     int offset = 0;         // lines the reading is off: 0 in step, d as above
     long long names[3] = {}; // shapes of the names read in step
     long long reals[3] = {}; // and of the reals
     // The shapes a name and a real may have: the commonest of each, and any
-    // other in at least one in 16 of them. Before any, text and a number.
+    // other in at least one in 32 of them. Before any, text and a number.
     std::uint8_t nameshapes = 1 << static_cast<int>(shape::text);
     std::uint8_t realshapes = 1 << static_cast<int>(shape::number);
     recordshape kept[recent]; // by record number modulo `recent`

@@ -52,8 +52,9 @@ struct options {
 // largest.
 bool readmax(std::string_view text, long long& max) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), max);
+    // More than any count: as good as no limit. Less than any is no count.
     if (ec == std::errc::result_out_of_range && end == text.data() + text.size())
-        max = std::numeric_limits<long long>::max();
+        max = text.starts_with('-') ? -1 : std::numeric_limits<long long>::max();
     return ec != std::errc::invalid_argument && end == text.data() + text.size() && max >= 0;
 }
 

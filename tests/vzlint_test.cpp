@@ -320,6 +320,46 @@ TEST_F(vzlint, showsTheFirstFindingsThenSumsUp) {
     EXPECT_EQ(std::count(all.console.begin(), all.console.end(), '\n'), 7) << all.console;
 }
 
+TEST_F(vzlint, numbersLinesAsGrepDoes) {
+    std::vector<std::string> lines = cleanlines();
+    lines[4] = std::string(1500, '7');
+    lines[50] = "marker";
+    writefile(dir / "vzdata.txt", join(lines, "\r\n"));
+    outcome grep = runin("/bin/sh", {"-c", "grep -n -e marker -e 7777 vzdata.txt | cut -d: -f1"});
+    ASSERT_EQ(grep.console, "5\n51\n");
+    outcome r = runin(VZLINT_EXE, {"--max", "100"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.console.starts_with(
+        "vzdata.txt:5: record 0, value 4: longer than 1022 characters: read in pieces of 1023, each a line "
+        "of its own, so every later line moves down\n"))
+        << r.console;
+    EXPECT_NE(r.console.find("vzdata.txt:51: record 2, value 11: no digits, reads as 0: \"marker\"\n"),
+              std::string::npos)
+        << r.console;
+}
+
+// A file name as long as a path may be overran the line a text finding is
+// built in: each line is cut to fit, and still ends with its LF.
+TEST_F(vzlint, regressionALongFileNameOverranTheFindingsLine) {
+    std::vector<std::string> lines = cleanlines();
+    lines[21] = "x";
+    writefile(dir / "vzdata.txt", join(lines));
+    std::string name;
+    for (int i = 0; i < 1100; ++i)
+        name += "./";
+    name += "vzdata.txt";
+    outcome r = runin(VZLINT_EXE, {name});
+    EXPECT_EQ(r.status, 1);
+    std::istringstream out(r.console);
+    int count = 0;
+    for (std::string line; std::getline(out, line); ++count) {
+        EXPECT_TRUE(line.starts_with("././")) << line.substr(0, 40);
+        EXPECT_EQ(line.size(), 2046u);
+    }
+    EXPECT_EQ(count, 2); // the finding and the summary
+    EXPECT_TRUE(r.console.ends_with("\n"));
+}
+
 TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
     struct {
         std::vector<std::string> args;
@@ -328,6 +368,8 @@ TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
         {{"--bogus"}, "vzlint: unknown option '--bogus'\nTry 'vzlint --help'.\n"},
         {{"--max"}, "vzlint: --max needs a number\nTry 'vzlint --help'.\n"},
         {{"--max", "-1"}, "vzlint: --max takes a whole number from 0 up, not '-1'\nTry 'vzlint --help'.\n"},
+        {{"--max", "-99999999999999999999"},
+         "vzlint: --max takes a whole number from 0 up, not '-99999999999999999999'\nTry 'vzlint --help'.\n"},
         {{"--ignore", "wraps,bogus"}, "vzlint: --ignore: no kind 'bogus' (see vzlint(1))\nTry 'vzlint --help'.\n"},
         {{"a.txt", "b.txt"}, "vzlint: extra operand 'b.txt'\nTry 'vzlint --help'.\n"},
         {{"missing.txt"}, "vzlint: missing.txt: cannot open: No such file or directory\n"},
