@@ -24,16 +24,14 @@ outcome check(const std::string& text, std::size_t chunk, const kernel* k) {
     resetfake(text, chunk);
     textsource src = opensource(fakeio, faketext);
     output out = openoutput(fakeio, fakestdout, 1 << 16);
-    lint l;
-    l.name = "t";
-    l.max = 1000;
-    l.out = &out;
-    l.k = k;
-    if (!lintsource(l, src))
+    lintoptions opts;
+    opts.file = "t";
+    opts.max = 1000;
+    tally t;
+    if (!lintsource(opts, k, src, out, t))
         std::abort(); // the fake never fails a read here
-    summarize(l);
     flush(out);
-    return {fake.console, l.t.found, l.t.records};
+    return {fake.console, t.found, t.records};
 }
 
 } // namespace

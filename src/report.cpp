@@ -1,60 +1,138 @@
 #include "report.h"
 
-#include <cstdarg>
-#include <cstdio>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
-constexpr std::size_t longest = 2048; // a finding's line, message and file name cut to fit
+constexpr std::size_t longest = 2048; // a text line, cut to fit (a file name may be as long as a path)
 
-// Adds to the text of a line of `longest` bytes at most, n of them used.
-[[gnu::format(printf, 3, 4)]] void append(char* text, int& n, const char* format, ...) {
-    if (static_cast<std::size_t>(n) >= longest)
-        return;
-    std::va_list args;
-    va_start(args, format);
-    n += std::vsnprintf(text + n, longest - static_cast<std::size_t>(n), format, args);
-    va_end(args);
+// A line as it is written, cut to `size` bytes.
+struct line {
+    char* text;
+    std::size_t size;
+    std::size_t n = 0;
+};
+
+void add(line& l, std::string_view bytes) {
+    std::size_t k = std::min(bytes.size(), l.size - l.n);
+    std::memcpy(l.text + l.n, bytes.data(), k);
+    l.n += k;
 }
 
-// Writes the line of n bytes (cut to fit, a file name being as long as a
-// path may be) with its LF.
-void putline(output& out, char* text, int n) {
-    std::size_t size = std::min(static_cast<std::size_t>(n), longest - 2);
-    text[size++] = '\n';
-    put(out, {text, size});
+void add(line& l, long long value) {
+    char digits[24];
+    add(l, {digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
 }
 
 // A field's name: "name", "value K" or "real" (a field of a record).
-int fieldname(char* out, std::size_t size, int field) {
-    return field == namefield   ? std::snprintf(out, size, "name")
-           : field == realfield ? std::snprintf(out, size, "real")
-                                : std::snprintf(out, size, "value %d", field);
+void addfield(line& l, int field) {
+    if (field == namefield) {
+        add(l, "name");
+    } else if (field == realfield) {
+        add(l, "real");
+    } else {
+        add(l, "value ");
+        add(l, field);
+    }
+}
+
+// Writes the line with its LF, cut to `longest` bytes in all.
+void putline(output& out, line& l) {
+    l.n = std::min(l.n, longest - 2);
+    l.text[l.n++] = '\n';
+    put(out, {l.text, l.n});
 }
 
 // A JSON string: the quote, the backslash and control bytes escaped, valid
 // UTF-8 as it stands, any other byte as the character of that code (so the
-// output stays valid JSON).
-char* jsonstring(char* out, const char* end, std::string_view text) {
-    *out++ = '"';
+// output stays valid JSON). Cut where `room` bytes would not hold the next
+// character.
+void addjson(line& l, std::string_view text, std::size_t room) {
+    static constexpr char hex[] = "0123456789abcdef";
+    add(l, "\"");
+    std::size_t stop = std::min(l.n + room, l.size) - 8;
     auto p = reinterpret_cast<const unsigned char*>(text.data());
-    for (std::size_t i = 0; i < text.size() && end - out > 8;) {
+    for (std::size_t i = 0; i < text.size() && l.n < stop;) {
+        // Runs of plain characters are copied at once.
+        std::size_t j = i;
+        while (j < text.size() && p[j] >= 0x20 && p[j] < 0x7f && p[j] != '"' && p[j] != '\\' && l.n + (j - i) < stop)
+            ++j;
+        if (j > i) {
+            add(l, text.substr(i, j - i));
+            i = j;
+            continue;
+        }
         unsigned char c = p[i];
         std::size_t len = utf8length(p + i, text.size() - i);
         if (c == '"' || c == '\\') {
-            *out++ = '\\';
-            *out++ = static_cast<char>(c);
+            char escaped[2] = {'\\', static_cast<char>(c)};
+            add(l, {escaped, 2});
         } else if (c < 0x20 || c == 0x7f || len == 0) {
-            out += std::snprintf(out, 7, "\\u%04x", c);
+            char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+            add(l, {escaped, 6});
         } else {
-            out = std::copy_n(text.data() + i, len, out);
+            add(l, text.substr(i, len));
         }
         i += len ? len : 1;
     }
-    *out++ = '"';
-    return out;
+    add(l, "\"");
+}
+
+void puttext(printer& p, const finding& f) {
+    char text[longest];
+    line l{text, longest};
+    add(l, p.file);
+    add(l, ":");
+    add(l, f.line);
+    add(l, ": ");
+    if (f.field == endoffile) {
+        add(l, "end of file");
+    } else {
+        add(l, "record ");
+        add(l, f.record);
+        if (f.field >= 0) {
+            add(l, ", ");
+            addfield(l, f.field);
+        }
+    }
+    add(l, ": ");
+    add(l, f.message);
+    putline(*p.out, l);
+}
+
+void putjson(printer& p, const finding& f) {
+    char text[4 * longest];
+    line l{text, sizeof text};
+    add(l, "{\"file\":");
+    addjson(l, p.file, sizeof text - longest);
+    add(l, ",\"line\":");
+    add(l, f.line);
+    add(l, ",\"record\":");
+    if (f.field == endoffile)
+        add(l, "null");
+    else
+        add(l, f.record);
+    add(l, ",\"field\":");
+    if (f.field < 0) {
+        add(l, "null");
+    } else {
+        add(l, "\"");
+        addfield(l, f.field);
+        add(l, "\"");
+    }
+    add(l, ",\"kind\":\"");
+    add(l, kindnames[static_cast<std::size_t>(f.what)]);
+    add(l, "\",\"message\":");
+    addjson(l, f.message, sizeof text);
+    if (f.what == kind::outofstep) {
+        add(l, ",\"lastline\":");
+        add(l, f.lastline);
+    }
+    add(l, "}\n");
+    put(*p.out, {l.text, l.n});
 }
 
 } // namespace
@@ -83,80 +161,77 @@ bool kindnamed(std::string_view name, kind& k) {
     return false;
 }
 
-void puttext(output& out, const char* file, const finding& f) {
-    char text[longest];
-    int n = 0;
-    append(text, n, "%s:%lld: ", file, f.line);
-    if (f.field == endoffile) {
-        append(text, n, "end of file");
-    } else {
-        append(text, n, "record %lld", f.record);
-        if (f.field >= 0) {
-            char name[24];
-            fieldname(name, sizeof name, f.field);
-            append(text, n, ", %s", name);
-        }
+bool print(printer& p, const finding& f, bool always) {
+    if (p.how == form::quiet)
+        return false;
+    if (p.how == form::json) {
+        putjson(p, f);
+        return true;
     }
-    append(text, n, ": %.*s", static_cast<int>(f.message.size()), f.message.data());
-    putline(out, text, n);
+    if (!always && p.shown >= p.max)
+        return false;
+    p.shown += !always;
+    puttext(p, f);
+    return true;
 }
 
-void putjson(output& out, const char* file, const finding& f) {
-    char text[4 * longest];
-    const char* end = text + sizeof text;
-    char* p = text;
-    p = std::copy_n("{\"file\":", 8, p);
-    p = jsonstring(p, end - longest, file);
-    p += std::snprintf(p, 32, ",\"line\":%lld,\"record\":", f.line);
-    if (f.field == endoffile)
-        p = std::copy_n("null", 4, p);
-    else
-        p += std::snprintf(p, 24, "%lld", f.record);
-    p = std::copy_n(",\"field\":", 9, p);
-    if (f.field < 0) {
-        p = std::copy_n("null", 4, p);
+void printstretch(printer& p, long long line, long long first, long long last, int lines, long long hidden) {
+    if (p.how != form::text)
+        return;
+    char text[longest];
+    struct line l{text, longest};
+    add(l, p.file);
+    add(l, ":");
+    add(l, line);
+    add(l, ": records ");
+    add(l, first);
+    add(l, " to ");
+    add(l, last);
+    if (lines == 1) {
+        add(l, " read one line off");
     } else {
-        char name[24];
-        p += std::snprintf(p, 32, "\"%.*s\"", fieldname(name, sizeof name, f.field), name);
+        add(l, " read ");
+        add(l, lines);
+        add(l, " lines off");
     }
-    p += std::snprintf(p, 48, ",\"kind\":\"%s\",\"message\":", kindnames[static_cast<std::size_t>(f.what)]);
-    p = jsonstring(p, end - 64, f.message);
-    if (f.what == kind::outofstep)
-        p += std::snprintf(p, 32, ",\"lastline\":%lld", f.lastline);
-    p = std::copy_n("}\n", 2, p);
-    put(out, {text, static_cast<std::size_t>(p - text)});
+    if (hidden > 0) {
+        add(l, " (");
+        add(l, hidden);
+        add(l, hidden == 1 ? " finding not shown)" : " findings not shown)");
+    }
+    putline(*p.out, l);
 }
 
-void putcascade(output& out, const char* file, long long line, long long first, long long last, int lines,
-                long long hidden) {
+void printsummary(printer& p, const tally& t) {
+    if (p.how != form::text || t.found == 0)
+        return;
     char text[longest];
-    int n = 0;
-    append(text, n, "%s:%lld: records %lld to %lld read ", file, line, first, last);
-    if (lines == 1)
-        append(text, n, "one line off");
-    else
-        append(text, n, "%d lines off", lines);
-    if (hidden > 0)
-        append(text, n, " (%lld finding%s not shown)", hidden, hidden == 1 ? "" : "s");
-    putline(out, text, n);
-}
-
-void putsummary(output& out, const char* file, const tally& t, long long max) {
-    char text[longest];
-    int n = 0;
-    append(text, n, "%s: %lld finding%s", file, t.found, t.found == 1 ? "" : "s");
-    if (t.records > 0)
-        append(text, n, " in %lld record%s", t.records, t.records == 1 ? "" : "s");
-    append(text, n, " (");
+    line l{text, longest};
+    add(l, p.file);
+    add(l, ": ");
+    add(l, t.found);
+    add(l, t.found == 1 ? " finding" : " findings");
+    if (t.records > 0) {
+        add(l, " in ");
+        add(l, t.records);
+        add(l, t.records == 1 ? " record" : " records");
+    }
+    add(l, " (");
     const char* comma = "";
     for (std::size_t k = 0; k < kinds; ++k) {
         if (t.counts[k] > 0) {
-            append(text, n, "%s%s %lld", comma, kindnames[k], t.counts[k]);
+            add(l, comma);
+            add(l, kindnames[k]);
+            add(l, " ");
+            add(l, t.counts[k]);
             comma = ", ";
         }
     }
-    append(text, n, ")");
-    if (max > 0 && t.found - t.counts[static_cast<std::size_t>(kind::outofstep)] - t.hidden > t.shown)
-        append(text, n, "; the first %lld shown", t.shown);
-    putline(out, text, n);
+    add(l, ")");
+    if (p.max > 0 && t.found - t.counts[static_cast<std::size_t>(kind::outofstep)] - t.hidden > p.shown) {
+        add(l, "; the first ");
+        add(l, p.shown);
+        add(l, " shown");
+    }
+    putline(*p.out, l);
 }

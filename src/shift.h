@@ -35,11 +35,10 @@
 // - Memory is constant: the last four records' shapes are kept.
 #pragma once
 
+#include "finding.h"
 #include "kernel.h"
 
 #include <cstdint>
-
-enum class shape : std::uint8_t { integer, number, text };
 
 // One record's lines as read: bit f of a mask for field f (0 the name, 1 to
 // 18 the values, 19 the real), each field in exactly one mask.

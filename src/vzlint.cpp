@@ -128,23 +128,20 @@ int check(const options& opts) {
         return failed(opts.path, "cannot open");
     textsource src = opensource(posixio, fd);
     output out = openoutput(posixio, 1, outputsize);
-    lint l;
-    l.name = shown(opts.path);
-    l.max = opts.max;
-    l.quiet = opts.quiet;
-    l.json = opts.json;
-    std::copy(std::begin(opts.ignored), std::end(opts.ignored), l.ignored);
-    l.out = &out;
-    l.k = kernels().front();
-    if (!lintsource(l, src)) {
+    lintoptions lo;
+    lo.file = shown(opts.path);
+    lo.max = opts.max;
+    lo.how = opts.quiet ? form::quiet : opts.json ? form::json : form::text;
+    std::copy(std::begin(opts.ignored), std::end(opts.ignored), lo.ignored);
+    tally t;
+    if (!lintsource(lo, kernels().front(), src, out, t)) {
         int status = failed(opts.path, "cannot read");
         flush(out);
         return status;
     }
-    summarize(l);
     if (!flush(out))
         return failed("standard output", "cannot write");
-    return l.t.found > 0 ? found : clean;
+    return t.found > 0 ? found : clean;
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+// The line checks: what one line of a record group holds that its writer
+// probably did not mean, and the shape of the line for the shift detection
+// (shift.h). Each check is a function of the line's text alone: it keeps no
+// state, counts nothing and prints nothing; the checker's driver (lint.cpp)
+// decides what becomes of the flaws it returns. Nothing here decides what a
+// line reads as: the number syntaxes (numbers.h) do, and the checks agree
+// with them byte for byte.
+//
+// A line's text is the line without its line end, as the reader delivers
+// it. Every check may read the 8 bytes before it and the 64 after it, which
+// the reader's block always holds.
+#pragma once
+
+#include "finding.h"
+
+#include <cstddef>
+#include <string_view>
+
+// What a check gives: the line's shape and up to `most` flaws, in the order
+// their messages come.
+struct verdict {
+    static constexpr int most = 5;
+    shape form = shape::text;
+    int count = 0;
+    flaw found[most];
+};
+
+// Whether `bytes` (the scan looked) tells that the line holds no NUL and no
+// CR, so that the checks need not look for them.
+enum class nulcr : bool { unknown, none };
+
+// An integer line: no-digits (and why it reads as 0 though it has digits),
+// wraps, text-after, a NUL or a lone CR.
+verdict checkint(std::string_view text, nulcr bytes = nulcr::unknown);
+
+// A real line: no-number, digits-cut, overflow, underflow, text-after, a NUL
+// or a lone CR. The value is read only where a flaw needs it.
+verdict checkreal(std::string_view text, nulcr bytes = nulcr::unknown);
+
+// A name line: a name longer than the data file's field (`piece`: the line
+// is the first piece of a longer one, its last character dropped from the
+// name), a byte-order mark that starts the first name (`first`), a NUL or a
+// lone CR.
+verdict checkname(std::string_view text, bool piece, bool first, nulcr bytes = nulcr::unknown);
+
+// The shape of a text as the integer and the real syntax read it: integer
+// when the integer syntax reads it whole, number when the real syntax does,
+// text otherwise (white space after the number aside, in both).
+shape shapeof(std::string_view text);
