@@ -230,24 +230,42 @@ TEST_F(cli, completesTheDataFileWhenStandardOutputIsGone) {
 // The generator of large sources: a count it cannot read, or a line-end
 // word other than "crlf", once wrote nothing or LF lines and exited 0.
 TEST_F(cli, generatorRefusesArgumentsItCannotRead) {
-    std::vector<std::string> wrong[] = {{}, {"abc"}, {"-5"}, {"3x"}, {""}, {"3", "CRLF"}, {"3", "crlf", "x"}};
+    std::vector<std::string> wrong[] = {{},       {"abc"},          {"-5"},           {"3x"},
+                                        {""},     {"3", "CRLF"},    {"3", "crlf", "x"}, {"--mix"},
+                                        {"--seed", "3"}, {"--seed", "-1", "3"}, {"--seed", "x", "3"},
+                                        {"--mixed", "3"}, {"3", "--mix"}};
     for (const auto& args : wrong) {
         outcome r = runin(VZGEN_EXE, args);
-        std::string shown = args.empty() ? "(none)" : args[0];
+        std::string shown;
+        for (const std::string& a : args)
+            shown += "'" + a + "' ";
         EXPECT_EQ(r.status, 2) << shown;
         EXPECT_EQ(r.console, "") << shown;
-        EXPECT_TRUE(r.errors.ends_with("usage: vzgen RECORDS [crlf]\n")) << shown << ": " << r.errors;
+        EXPECT_TRUE(r.errors.ends_with("usage: vzgen [--mix] [--seed N] RECORDS [crlf]\n")) << shown << ": " << r.errors;
     }
-    outcome lf = runin(VZGEN_EXE, {"3"});
-    outcome crlf = runin(VZGEN_EXE, {"3", "crlf"});
-    EXPECT_EQ(lf.status, 0);
-    EXPECT_EQ(crlf.status, 0);
-    EXPECT_EQ(std::count(lf.console.begin(), lf.console.end(), '\n'), 60);
-    EXPECT_EQ(lf.console.find('\r'), std::string::npos);
-    std::string folded = crlf.console;
-    std::erase(folded, '\r');
-    EXPECT_EQ(folded, lf.console);
-    EXPECT_EQ(runin(VZGEN_EXE, {"0"}).console, "");
+}
+
+// Both shapes: 20 lines a record, CR LF the same text as LF, seed 0 the
+// stream without a seed and another seed another text.
+TEST_F(cli, generatorWritesBothShapesForEveryLineEndAndSeed) {
+    for (std::vector<std::string> shape : {std::vector<std::string>{}, std::vector<std::string>{"--mix"}}) {
+        auto gen = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), shape.begin(), shape.end());
+            outcome r = runin(VZGEN_EXE, args);
+            EXPECT_EQ(r.status, 0);
+            return r.console;
+        };
+        std::string lf = gen({"3"}), crlf = gen({"3", "crlf"});
+        EXPECT_EQ(std::count(lf.begin(), lf.end(), '\n'), 60);
+        EXPECT_EQ(lf.find('\r'), std::string::npos);
+        std::string folded = crlf;
+        std::erase(folded, '\r');
+        EXPECT_EQ(folded, lf);
+        EXPECT_EQ(gen({"--seed", "0", "3"}), lf);
+        EXPECT_NE(gen({"--seed", "1", "3"}), lf);
+        EXPECT_EQ(gen({"0"}), "");
+    }
+    EXPECT_NE(runin(VZGEN_EXE, {"--mix", "3"}).console, runin(VZGEN_EXE, {"3"}).console);
 }
 
 TEST_F(cli, convertsTheBundledExample) {
