@@ -157,9 +157,12 @@ def dirty(text, seed=1):
     return out
 
 
-def vzlintsources(mix, work):
-    """The sources made from the mix for vzlint's rows: {name: dir}."""
+def vzlintsources(mix, work, most=None, only=None):
+    """The sources made from the mix (its first `most` lines) for vzlint's
+    rows, or those named in `only`: {name: dir}."""
     text = lines(mix)
+    if most is not None and most < len(text):
+        text = text[:most] + [b""]
     size = sum(len(line) + 1 for line in text) - 1
     variants = {
         "line 5 deleted": text[:4] + text[5:],  # every later record read one line off
@@ -167,8 +170,10 @@ def vzlintsources(mix, work):
         "every line dirty": dirty(text),
         "every int a word": [b"x" if 1 <= i % 20 <= 18 and i < len(text) - 1 else l for i, l in enumerate(text)],
     }
-    dirs = {name: writesource(os.path.join(work, name.replace(" ", "-")), b"\n".join(t)) for name, t in variants.items()}
-    dirs["random bytes"] = writesource(os.path.join(work, "random"), random.Random(2).randbytes(size))
+    dirs = {name: writesource(os.path.join(work, name.replace(" ", "-")), b"\n".join(t))
+            for name, t in variants.items() if only is None or name in only}
+    if only is None:
+        dirs["random bytes"] = writesource(os.path.join(work, "random"), random.Random(2).randbytes(size))
     return dirs
 
 
@@ -218,10 +223,11 @@ def table(med, rows, reference):
     print(f"|{'-' * 34}|{'-' * 11}:|{'-' * 11}:|{'-' * 9}:|{'-' * 13}:|")
     for name, seconds in med.items():
         row = rows[name]
-        ref = med[row.get("vs", reference)]
+        vs = row.get("vs", reference)
+        ratio = f"{seconds / med[vs]:8.2f}x" if vs else f"{'':9}"
         rate = (f"{row['mb'] / seconds:7.0f} | {row['records'] / seconds:11.0f}" if row.get("mb")
                 else f"{'':7} | {'':11}")
-        print(f"| {name:<32} | {seconds * 1000:7.1f} ms | {seconds / ref:8.2f}x | {rate} |")
+        print(f"| {name:<32} | {seconds * 1000:7.1f} ms | {ratio} | {rate} |")
     print()
 
 
@@ -282,7 +288,7 @@ def main():
 
         def row(cmd, d, mb=None, records=n, vs=None, **kw):
             kw.setdefault("stdout_path", console)
-            return {"cmd": cmd, "dir": d, "kw": kw, "mb": mb, "records": records, **({"vs": vs} if vs else {})}
+            return {"cmd": cmd, "dir": d, "kw": kw, "mb": mb, "records": records, **({"vs": vs} if vs is not None else {})}
 
         lintkw = {"keep": True, "ok": (0, 1)}
         rows = {}
@@ -304,11 +310,15 @@ def main():
             mb = os.path.getsize(os.path.join(d, "vzdata.txt")) / 1e6
             rows[f"vzconv, {name}"] = row([vzconv], d, mb)
             rows[f"vzlint, {name}"] = row([vzlint], d, mb, vs=f"vzconv, {name}", **lintkw)
-        for name in ("line 5 deleted", "every line dirty"):
-            d = lintdirs[name]
-            rows[f"vzlint --json, {name}"] = row([vzlint, "--json"], d, None, vs=f"vzconv, {name}", **lintkw)
+        # vzlint --json writes every finding (some 20 million on the dirty
+        # source), so its rows take the first tenth of the records (at
+        # least 2000): the rate does not depend on the length.
+        tenth = max(n // 10, min(n, 2000))
+        jsondirs = vzlintsources(sources["mix"][0], at("json"), 20 * tenth, ("line 5 deleted", "every line dirty"))
+        for name, d in jsondirs.items():
+            rows[f"vzlint --json, {name}"] = row([vzlint, "--json"], d, None, vs="", **lintkw)
         med = medians(rows, args.runs)
-        found = {name: findings(vzlint, lintdirs[name]) for name in ("line 5 deleted", "every line dirty")}
+        found = {name: findings(vzlint, d) for name, d in jsondirs.items()}
 
         term = {
             "vzconv on a terminal": row([vzconv], sources["vzgen"][0], tty=True, stdout_path=None),
@@ -323,7 +333,7 @@ def main():
         for d, _ in sources.values():
             shutil.rmtree(d)
         shutil.rmtree(dumpdir)
-        for d in lintdirs.values():
+        for d in list(lintdirs.values()) + list(jsondirs.values()):
             shutil.rmtree(d)
         big = {"vzgen, 4x": generate(build, at("gen4"), 4 * n, []),
                "mix, 4x": generate(build, at("mix4"), 4 * n, ["--mix"])}
@@ -381,7 +391,7 @@ def main():
         say(f"vzlint / vzconv, {name}", f"{med['vzlint, ' + name] / med['vzconv, ' + name]:.2f}")
     for name, count in found.items():
         seconds = med[f"vzlint --json, {name}"]
-        say(f"vzlint --json, {name}", f"{count} findings, {count / seconds / 1e6:.2f} million a second")
+        say(f"vzlint --json, {name}", f"{count} findings in {tenth} records, {count / seconds / 1e6:.2f} million a second")
     say("terminal / counter only", f"{termmed['vzconv on a terminal'] / termmed['counter messages only']:.2f}")
     for name in ("vzgen", "mix"):
         say(f"4x records / 1x, {name}", f"{bigmed[f'vzconv, {name}, 4x'] / med['vzconv, ' + name]:.2f}")
