@@ -1,5 +1,6 @@
 #include "checks.h"
 
+#include "classify.h"
 #include "numbers.h"
 #include "record.h"
 
@@ -50,31 +51,7 @@ std::size_t blanks(std::string_view text) {
 }
 
 void add(verdict& v, kind k, std::string_view text = {}, long long a = 0, double x = 0, double y = 0) {
-    v.found[v.count++] = {k, a, x, y, text};
-}
-
-// The bytes of x equal to c, as the top bit of each such byte: exact, as
-// with t = x ^ c..c a byte is c exactly when its byte of t is zero, and
-// (t & 0x7f..) + 0x7f.. sets the top bit of every byte whose low seven bits
-// are not all zero, with no carry from one byte into the next.
-std::uint64_t bytesof(std::uint64_t x, unsigned char c) {
-    std::uint64_t t = x ^ (ones * c);
-    return ~(((t & lows) + lows) | t | lows);
-}
-
-// The digits of x, as the top bit of each: with the top bits cleared,
-// adding 0x50 to a byte sets its top bit when it is at least '0', adding
-// 0x46 when it is above '9', and neither carries into the next byte.
-std::uint64_t digittops(std::uint64_t x) {
-    std::uint64_t low = x & lows;
-    return (low + 0x5050505050505050) & ~(low + 0x4646464646464646) & ~x & highs;
-}
-
-// The top bits of the bytes of a word, gathered into bit i for byte i: a
-// multiply moves the top bit of byte i to bit 56 + i, and no other product
-// of it lands there or carries into the top byte.
-std::uint32_t gather(std::uint64_t tops) {
-    return static_cast<std::uint32_t>(((tops >> 7) * 0x0102040810204080) >> 56);
+    v.found[v.count++] = {k, a, x, y, text.data(), text.size()};
 }
 
 // 56 bytes 0xff, then 48 zeros: the 8 bytes at slide + 56 - n + i are 0xff
@@ -152,151 +129,6 @@ bool outside(const char* p, const char* e, bool negative) {
     return false;
 }
 
-// A number that reads whole, told the fast way (readplain).
-struct plainform {
-    bool whole = false;   // [sign] digits [. digits] [e [sign] digits] to the end, a digit before the e
-    bool integer = false; // whole, of a sign and digits only
-    bool safe = false;    // whole, and as a real neither cut, nor too large, nor too small
-    std::size_t intend = 0; // where the integer syntax stops: after the sign and the digits before a point
-};
-
-// The widest text that readplain takes.
-constexpr std::size_t plainmost = 24;
-
-// A text of 1 to 24 bytes, the first no blank, read as the number syntaxes
-// read it, with no branch on its shape (signs, points, exponents and
-// lengths vary at random from line to line): a bit per byte for the
-// digits, the points, the exponent letters and the zeros. It is one number
-// to its end when every byte is one of those or a sign where a sign may
-// stand (first, or right after the letter), there is at most one point and
-// one letter, the point before the letter, a digit before the letter and
-// only digits, one at least, after it (and its sign).
-//
-// As a real it needs no reading of its value when it has at most 21
-// significant digits and its first significant digit stands at 10^L,
-// -300 <= L <= 300: then it is neither cut nor beyond the range of a
-// double (1.8e308 down to 4.9e-324). L is where that digit stands against
-// the point (the digits from it to the point, less one; or minus the
-// places after the point up to it) plus the exponent.
-plainform readplain(const char* s, std::size_t n) {
-    std::uint32_t digit = 0, point = 0, letter = 0, zero = 0;
-    for (int w = 0; w < 3; ++w) {
-        std::uint64_t x = littleword(s + 8 * w);
-        digit |= gather(digittops(x)) << (8 * w);
-        point |= gather(bytesof(x, '.')) << (8 * w);
-        letter |= gather(bytesof(x | 0x2020202020202020, 'e')) << (8 * w);
-        zero |= gather(bytesof(x, '0')) << (8 * w);
-    }
-    std::uint32_t valid = (std::uint32_t{1} << n) - 1;
-    digit &= valid;
-    point &= valid;
-    letter &= valid;
-    std::uint32_t sign = s[0] == '-' || s[0] == '+';
-    auto e = static_cast<std::size_t>(std::countr_zero(letter | std::uint32_t{1} << n)); // n without a letter
-    std::uint32_t mantissa = (std::uint32_t{1} << e) - 1;
-    std::uint32_t expsign = e + 1 < n && (s[e + 1] == '-' || s[e + 1] == '+');
-    std::uint32_t exponent = valid & ~(mantissa << 1 | 1) & ~(expsign << (e + 1)); // its digits' places
-    std::uint32_t others = valid & ~(digit | point | letter | sign | expsign << (e + 1));
-    plainform form;
-    form.intend = static_cast<std::size_t>(std::countr_zero(~digit & ~sign)); // at most n
-    std::uint32_t digits = digit & mantissa;
-    form.whole = others == 0 && (point & (point - 1)) == 0 && (point & ~mantissa) == 0 && (letter & (letter - 1)) == 0 &&
-                 digits != 0 && (letter == 0 || (exponent != 0 && (exponent & ~digit) == 0));
-    form.integer = form.whole && (point | letter) == 0;
-    std::uint32_t significant = digits & ~zero;
-    if (!form.whole || significant == 0) {
-        form.safe = form.whole; // all digits zero: zero, whatever the exponent
-        return form;
-    }
-    int first = std::countr_zero(significant);
-    int at = point != 0 ? std::countr_zero(point) : static_cast<int>(e);
-    int lead = at - first - (first < at);
-    std::uint64_t expvalue = 0;
-    int expdigits = letter == 0 ? 0 : worddigits(littleword(s + e + 1 + expsign), expvalue);
-    bool expnegative = expsign && s[e + 1] == '-';
-    long long place = lead + (expnegative ? -static_cast<long long>(expvalue) : static_cast<long long>(expvalue));
-    form.safe = std::popcount(digits >> first) <= 21 && expdigits <= 4 && place >= -300 && place <= 300;
-    return form;
-}
-
-// How an integer line reads, the fast way.
-enum plain : int {
-    other,         // any other line: the full check takes it
-    integer,       // blanks, a sign, at most 19 digits filling the rest
-    integerwraps,  // the same, outside -32768..32767
-    fraction,      // blanks, a sign, digits, then a fraction or an exponent that
-                   // read whole as a real: text after the integer, shaped as a real
-    fractionwraps, // the same, its integer outside -32768..32767
-};
-
-// The usual integer line (or real), at most 8 bytes without blanks,
-// checked with no branch on what it holds: signs and lengths vary at
-// random. The text is tested in the 8 bytes that end with it (8 bytes
-// before a line are always readable): the bytes before it and a sign made
-// '0', the bytes that are no digit are those that nondigits(d) marks, d =
-// word - 0x3030...; the lowest of them is exact. The integer's digits,
-// moved to the top of the word, then decide the wrap. False for any other
-// line.
-[[gnu::always_inline]] inline bool plainshort(const char* s, const char* e, std::size_t& intend, plain& form) {
-    auto n = static_cast<std::size_t>(e - s);
-    if (n - 1 >= 8 || static_cast<unsigned char>(*s) <= ' ')
-        return false;
-    std::size_t negative = *s == '-';
-    std::size_t sign = negative | static_cast<std::size_t>(*s == '+');
-    form = other;
-    if (n == sign)
-        return true;
-    std::size_t first = 8 - n + sign; // the byte of the first digit
-    std::uint64_t x = littleword(e - 8);
-    std::uint64_t zeroed = lowbytes[first];
-    x = (x & ~zeroed) | (ones * '0' & zeroed);
-    std::uint64_t d = x - ones * '0';
-    std::uint64_t others = nondigits(d);
-    // The integer's digits: all 8 bytes, or those below the lowest byte
-    // that is no digit (never byte 0, which is a digit or made '0').
-    std::size_t at = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
-    // Moved to the top of the word, the first digit in the top byte once
-    // the bytes are reversed, digits compare as their values do: with
-    // 00032767 (00032768 after a minus).
-    d = __builtin_bswap64(d << (8 * (8 - at) & 63)); // x is in little-endian order
-    int wraps = d > 0x0000000302070607 + negative;
-    if (others == 0) {
-        form = static_cast<plain>(integer + wraps);
-        return true;
-    }
-    // One point after a digit, and only digits after it: then the point is
-    // the only byte that is no digit, and the lowest is exact.
-    if ((others & (others - 1)) != 0 || at == first || ((x >> (8 * at)) & 0xff) != '.')
-        return true;
-    intend = at - (8 - n);
-    form = static_cast<plain>(fraction + wraps);
-    return true;
-}
-
-// An integer line's text from s to e, checked the fast way. `intend` gets
-// where the integer syntax stops (blanks and sign included), for a
-// fraction.
-[[gnu::always_inline]] inline plain plaininteger(const char* s, const char* e, std::size_t& intend) {
-    plain form;
-    if (plainshort(s, e, intend, form) && form != other)
-        return form;
-    std::size_t lead = 0; // blanks
-    while (s + lead != e && isblank(s[lead]))
-        ++lead;
-    const char* p = s + lead;
-    auto n = static_cast<std::size_t>(e - p);
-    if (n - 1 >= plainmost)
-        return other;
-    plainform f = readplain(p, n);
-    bool negative = *p == '-';
-    std::size_t sign = negative || *p == '+';
-    if (!f.whole || f.intend == sign || (f.integer && n - sign > 19))
-        return other;
-    bool wraps = outside(p + sign, p + f.intend, negative);
-    intend = lead + f.intend;
-    return static_cast<plain>((f.integer ? integer : fraction) + wraps);
-}
-
 // Whether a text's first byte (an LF for none) can begin no number: not
 // white space, a sign, a point, a digit or the first letter of inf or nan.
 bool nonumberstart(std::string_view text) {
@@ -345,25 +177,23 @@ void saywraps(verdict& v, std::string_view number, std::int16_t value) {
 
 // The full check of an integer line, for every line the fast way does not
 // settle.
-verdict checkintfully(std::string_view text, nulcr bytes) {
-    verdict v;
+void checkintfully(verdict& v, std::string_view text, nulcr bytes) {
     text = lookforstrays(v, text, bytes);
     intform form = readint(text);
     if (!form.digits) {
         add(v, kind::nodigits, trimmed(text));
         v.form = shapeofnodigits(text);
-        return v;
+        return;
     }
     if (form.wrapped)
         saywraps(v, text.substr(0, form.end), form.value);
     std::string_view rest = after(text, form.end);
     if (rest.empty()) {
         v.form = shape::integer;
-        return v;
+        return;
     }
     add(v, kind::textafter, trimmed(rest), form.value);
     v.form = shapeafter(text, form.end);
-    return v;
 }
 
 // A real of over 21 significant digits, read in full and rounded once:
@@ -382,13 +212,14 @@ double fullvalue(std::string_view text, std::size_t end, bool& inrange) {
 
 // The full check of a real line: its value read, where the fast way cannot
 // tell that no flaw needs it.
-verdict checkrealfully(std::string_view text, nulcr bytes) {
-    verdict v;
+void checkrealfully(verdict& v, std::string_view text, nulcr bytes) {
+    v.count = 0;
+    v.form = shape::text;
     text = lookforstrays(v, text, bytes);
     realform form = readrealform(text);
     if (!form.number) {
         add(v, kind::nonumber, trimmed(text));
-        return v;
+        return;
     }
     double value = parsereal(text);
     if (!form.word && form.significant > 21) {
@@ -402,58 +233,198 @@ verdict checkrealfully(std::string_view text, nulcr bytes) {
     else if (!form.word && value == 0 && form.significant > 0)
         add(v, kind::underflow, {}, 0, value);
     std::string_view rest = after(text, form.end);
-    if (rest.empty()) {
+    if (rest.empty())
         v.form = shapeof(text);
-        return v;
+    else
+        add(v, kind::textafter, trimmed(rest), 0, value);
+}
+
+// What the integer syntax reads from a line that holds a number (a stop
+// byte after it, as a line end is, and 8 readable bytes).
+std::int16_t valueof(const char* s) {
+    const char* stop;
+    return scanint(s, stop);
+}
+
+// The widest text that the quick checks take.
+constexpr std::size_t quickmost = 32;
+
+// A short text (1 to 32 bytes) read by its bytes' classes (classify.h):
+// the bits of the part the number syntaxes see (up to a NUL), and where
+// the text ends once its trailing white space is dropped.
+struct quickline {
+    const char* s;
+    std::size_t n;    // the bytes seen: up to the first NUL
+    std::size_t last; // one past the last byte seen that is no white space
+    std::uint32_t digit, blank, space;
+};
+
+// From bit `from` on, the first bit not set in `mask`: at most 32.
+[[gnu::always_inline]] inline std::size_t runend(std::uint32_t mask, std::size_t from) {
+    return static_cast<std::size_t>(std::countr_zero(~std::uint64_t{mask} >> from << from));
+}
+
+[[gnu::always_inline]] inline bool issign(char c) {
+    return c == '-' || c == '+';
+}
+
+// The bits of a text of n bytes, and its NUL and lone CR as flaws.
+[[gnu::always_inline]] inline quickline readquick(verdict& v, const char* s, std::size_t n) {
+    linebits b = classify(s, n);
+    std::uint32_t all = static_cast<std::uint32_t>((std::uint64_t{1} << n) - 1);
+    quickline q{s, n, 0, 0, 0, 0};
+    if (b.stray & all) [[unlikely]]
+        q.n = lookforstrays(v, {s, n}, nulcr::unknown).size();
+    std::uint32_t seen = static_cast<std::uint32_t>((std::uint64_t{1} << q.n) - 1);
+    q.digit = b.digit & seen;
+    q.blank = b.blank & seen;
+    q.space = b.space & seen;
+    std::uint32_t words = seen & ~q.space;
+    q.last = words ? 32 - static_cast<std::size_t>(std::countl_zero(words)) : 0;
+    return q;
+}
+
+// Whether the byte at p is an exponent letter.
+[[gnu::always_inline]] inline bool isletter(const quickline& q, std::size_t p) {
+    return p < q.n && (q.s[p] | 0x20) == 'e';
+}
+
+// Where the real syntax's number ends that has its significand's first
+// digits up to p: past a point and digits, then past an exponent if
+// complete (e, a sign, a digit at least).
+[[gnu::always_inline]] inline std::size_t quickrest(const quickline& q, std::size_t p) {
+    if (p < q.n && q.s[p] == '.')
+        p = runend(q.digit, p + 1);
+    if (isletter(q, p)) {
+        std::size_t e = p + 1 + (p + 1 < q.n && issign(q.s[p + 1]));
+        if (e < q.n && (q.digit >> e & 1))
+            p = runend(q.digit, e);
     }
-    add(v, kind::textafter, trimmed(rest), 0, value);
-    return v;
+    return p;
+}
+
+// The shape of a text the integer syntax reads no digits from, or false
+// where it starts with the letters of a word (inf, nan) and the full
+// reading decides.
+[[gnu::always_inline]] inline bool quickshapenodigits(const quickline& q, shape& form) {
+    std::size_t r = runend(q.space, 0);
+    std::size_t p = r + (r < q.n && issign(q.s[r]));
+    char c = p < q.n ? static_cast<char>(q.s[p] | 0x20) : '\n';
+    if (c == 'i' || c == 'n')
+        return false;
+    std::size_t digits = runend(q.digit, p);
+    bool hasdigits = digits > p || (digits < q.n && q.s[digits] == '.' && (q.digit >> (digits + 1) & 1));
+    form = hasdigits && quickrest(q, digits) >= q.last ? shape::number : shape::text;
+    return true;
+}
+
+// The integer check of a short line, with no branch on its shape: blanks,
+// a sign and digits found as runs of bits, then what follows them.
+[[gnu::always_inline]] inline bool quickint(verdict& v, const char* s, std::size_t n) {
+    quickline q = readquick(v, s, n);
+    std::size_t b = runend(q.blank, 0);
+    bool negative = b < q.n && s[b] == '-';
+    std::size_t first = b + (b < q.n && issign(s[b]));
+    std::size_t end = runend(q.digit, first);
+    if (end == first) {
+        add(v, kind::nodigits, {s, q.last});
+        if (!quickshapenodigits(q, v.form))
+            v.form = shapeofnodigits({s, q.n});
+        return true;
+    }
+    std::int16_t value = valueof(s);
+    if (outside(s + first, s + end, negative))
+        add(v, kind::wraps, {s + b, end - b}, value);
+    if (q.last <= end) {
+        v.form = shape::integer;
+        return true;
+    }
+    add(v, kind::textafter, {s + end, q.last - end}, value);
+    v.form = quickrest(q, end) >= q.last ? shape::number : shape::text;
+    return true;
+}
+
+// The real check of a short line: its number found as runs of bits, and
+// its value read only where a flaw needs it. False where the full check
+// must tell: a word (inf, nan), or a number that might be cut, too large
+// or too small for a double (more than 21 digits, leading zeros counted;
+// or with exponent x, i digits before the point and f after it, not
+// below 10^(i + x) <= 10^308 < 1.8e308 or, where not zero, not at least
+// 10^(x - f) >= 10^-323 > 4.9e-324).
+[[gnu::always_inline]] inline bool quickreal(verdict& v, const char* s, std::size_t n) {
+    quickline q = readquick(v, s, n);
+    std::size_t r = runend(q.space, 0);
+    std::size_t first = r + (r < q.n && issign(s[r]));
+    char c = first < q.n ? static_cast<char>(s[first] | 0x20) : '\n';
+    if (c == 'i' || c == 'n')
+        return false;
+    std::size_t intend = runend(q.digit, first);
+    std::size_t p = intend, fraction = 0;
+    bool point = p < q.n && s[p] == '.';
+    if (point) {
+        p = runend(q.digit, p + 1);
+        fraction = p - intend - 1;
+    }
+    std::size_t before = intend - first;
+    if (before + fraction == 0) {
+        add(v, kind::nonumber, {s, q.last});
+        v.form = shape::text;
+        return true;
+    }
+    long long x = 0;
+    bool exponent = false;
+    if (isletter(q, p)) {
+        bool minus = p + 1 < q.n && s[p + 1] == '-';
+        std::size_t e = p + 1 + (p + 1 < q.n && issign(s[p + 1]));
+        if (e < q.n && (q.digit >> e & 1)) {
+            std::size_t stop = runend(q.digit, e);
+            std::uint64_t digits;
+            worddigits(littleword(s + e), digits);
+            if (stop - e > 4)
+                return false;
+            x = minus ? -static_cast<long long>(digits) : static_cast<long long>(digits);
+            exponent = true;
+            p = stop;
+        }
+    }
+    auto i = static_cast<long long>(before), f = static_cast<long long>(fraction);
+    if (i + f > 21 || i + x > 308 || x - f < -323)
+        return false;
+    if (q.last > p) {
+        add(v, kind::textafter, {s + p, q.last - p}, 0, parsereal({s, q.n}));
+        v.form = shape::text;
+        return true;
+    }
+    // Integer-shaped when the integer syntax reads it whole too: only
+    // blanks before it, no point, no exponent.
+    v.form = r == runend(q.blank, 0) && !point && !exponent ? shape::integer : shape::number;
+    return true;
 }
 
 } // namespace
 
+// Each check builds the one verdict it returns, for the compiler to build
+// it in place.
 verdict checkint(std::string_view text, nulcr bytes) {
-    std::size_t intend = 0;
-    plain form = plaininteger(text.data(), text.data() + text.size(), intend);
-    if (form == other)
-        return checkintfully(text, bytes);
     verdict v;
-    v.form = form == integer || form == integerwraps ? shape::integer : shape::number;
-    if (form == integerwraps)
-        saywraps(v, text, parseint(text));
-    if (form == fractionwraps)
-        saywraps(v, text.substr(0, intend), parseint(text));
-    if (form == fraction || form == fractionwraps)
-        add(v, kind::textafter, text.substr(intend), parseint(text));
+    if (text.size() - 1 >= quickmost || !quickint(v, text.data(), text.size()))
+        checkintfully(v, text, bytes);
     return v;
 }
 
 verdict checkreal(std::string_view text, nulcr bytes) {
+    verdict v;
     // A line that starts with a letter (other than those of inf and nan),
     // or with any other byte that cannot begin a number, holds none: a name
     // where the real belongs, say.
     if (!text.empty() && nonumberstart(text)) {
-        verdict v;
         text = lookforstrays(v, text, bytes);
         add(v, kind::nonumber, trimmed(text));
-        return v;
+    } else if (text.size() - 1 >= quickmost || !quickreal(v, text.data(), text.size())) {
+        v.count = 0;
+        checkrealfully(v, text, bytes);
     }
-    std::size_t intend;
-    plain form;
-    if (plainshort(text.data(), text.data() + text.size(), intend, form) && form != other) {
-        verdict v;
-        v.form = form == integer || form == integerwraps ? shape::integer : shape::number;
-        return v;
-    }
-    if (text.size() - 1 < plainmost && !isspace(text[0])) {
-        plainform f = readplain(text.data(), text.size());
-        if (f.safe) {
-            verdict v;
-            v.form = f.integer ? shape::integer : shape::number;
-            return v;
-        }
-    }
-    return checkrealfully(text, bytes);
+    return v;
 }
 
 verdict checkname(std::string_view text, bool lf, bool first, nulcr bytes) {
@@ -467,19 +438,19 @@ verdict checkname(std::string_view text, bool lf, bool first, nulcr bytes) {
         add(v, kind::bom);
     // Most names start with a letter, which settles the shape at once.
     auto c = static_cast<unsigned char>(text.empty() ? '\n' : text[0]);
-    if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N')) {
+    if (c >= 'A' && !(c == 'i' || c == 'I' || c == 'n' || c == 'N'))
         v.form = shape::text;
-        return v;
-    }
-    std::size_t intend;
-    plain form = plaininteger(number.data(), number.data() + number.size(), intend);
-    v.form = form == integer || form == integerwraps ? shape::integer
-             : form == other                         ? shapeof(number)
-                                                     : shape::number;
+    else
+        v.form = shapeof(number);
     return v;
 }
 
 shape shapeof(std::string_view text) {
+    if (text.size() - 1 < quickmost) {
+        verdict scratch;
+        if (quickint(scratch, text.data(), text.size()))
+            return scratch.form;
+    }
     intform i = readint(text);
     if (!i.digits)
         return shapeofnodigits(text);

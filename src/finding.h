@@ -48,16 +48,22 @@ inline constexpr int endoffile = -2; // a finding of the end of the text, outsid
 // inf), or text.
 enum class shape : std::uint8_t { integer, number, text };
 
-// What a line check found: its kind and what its message needs. `text`
-// views the part of the line the message quotes (the line itself, or the
-// text after its number), valid as long as the line is. (No defaults: a
-// check's verdict holds room for several, written only where used.)
+// What a line check found: its kind and what its message needs. Its text
+// is the part of the line the message quotes (the line itself, or the text
+// after its number), valid as long as the line is. (No defaults, and the
+// text as a pointer and a size: a check's verdict holds room for several,
+// written only where used.)
 struct flaw {
     kind what;
-    long long a;           // what an integer reads as; a count of digits or bytes
-    double x, y;           // what a real reads as; its full value
-    std::string_view text;
+    long long a;        // what an integer reads as; a count of digits or bytes
+    double x, y;        // what a real reads as; its full value
+    const char* at;     // the text quoted
+    std::size_t size;
 };
+
+inline std::string_view textof(const flaw& f) {
+    return {f.at, f.size};
+}
 
 // A finding as the report prints it (report.h).
 struct finding {

@@ -123,10 +123,11 @@ void keepnote(notes& r, long long line, int field, const flaw& f, bool always) {
         return;
     notes::note& n = r.items[r.count];
     n = {line, field, always, f};
-    if (r.copy && !f.text.empty()) {
-        std::size_t size = std::min(f.text.size(), quotedmost);
-        std::memcpy(r.texts[r.count], f.text.data(), size);
-        n.f.text = {r.texts[r.count], size};
+    if (r.copy && f.size > 0) {
+        std::size_t size = std::min(f.size, quotedmost);
+        std::memcpy(r.texts[r.count], f.at, size);
+        n.f.at = r.texts[r.count];
+        n.f.size = size;
     }
     ++r.count;
 }
@@ -157,7 +158,7 @@ void noteall(checker& ch, long long line, int field, const verdict& v) {
 void notepiece(checker& ch, bool piece, int field) {
     if (piece && ch.at.longline != ch.at.line) [[unlikely]] {
         ch.at.longline = ch.at.line;
-        note(ch, ch.at.line, field, {kind::longline, 0, 0, 0, {}});
+        note(ch, ch.at.line, field, {kind::longline, 0, 0, 0, nullptr, 0});
     }
 }
 
@@ -310,12 +311,12 @@ bool checkgroup(checker& ch, textsource& src) {
         delivered line = lastread(src);
         shapes.line[field] = ch.at.line;
         notepiece(ch, line.piece, field);
-        v = field == realfield ? checkreal(line.text) : checkint(line.text);
-        noteall(ch, ch.at.line, field, v);
-        setshape(shapes, field, v.form);
+        verdict f = field == realfield ? checkreal(line.text) : checkint(line.text);
+        noteall(ch, ch.at.line, field, f);
+        setshape(shapes, field, f.form);
     }
     if (missing > 0)
-        note(ch, ch.at.line, realfield - missing + 1, {kind::cutshort, missing, 0, 0, {}}, true);
+        note(ch, ch.at.line, realfield - missing + 1, {kind::cutshort, missing, 0, 0, nullptr, 0}, true);
     return missing > 0;
 }
 
@@ -327,25 +328,25 @@ bool checkgroup(checker& ch, textsource& src) {
 void checklines(checker& ch, const char* base, std::uint32_t start, const std::uint32_t* group, std::uint32_t clean,
                 std::uint32_t fractions, nulcr bytes, long long nameline, recordshape& shapes) {
     std::string_view name{base + start, textend(group[0]) - start};
-    verdict v = checkname(name, true, ch.at.record == 0, bytes);
-    noteall(ch, nameline, namefield, v);
-    setshape(shapes, namefield, v.form);
+    verdict n = checkname(name, true, ch.at.record == 0, bytes);
+    noteall(ch, nameline, namefield, n);
+    setshape(shapes, namefield, n.form);
     std::uint32_t integers = clean & 0x3ffff;
     for (std::uint32_t other = ~(clean | fractions) & 0x3ffff; other; other &= other - 1) {
         int field = std::countr_zero(other) + 1;
         const char* from = base + nextstart(group[field - 1]);
-        v = checkint({from, static_cast<std::size_t>(base + textend(group[field]) - from)}, bytes);
+        verdict v = checkint({from, static_cast<std::size_t>(base + textend(group[field]) - from)}, bytes);
         noteall(ch, nameline + field, field, v);
         setshape(shapes, field, v.form);
     }
     if (fractions != 0 && !ignored(ch, kind::textafter))
-        countmany(ch, kind::textafter, std::popcount(fractions));
+        countmany(ch, kind::textafter, countbits(fractions));
     shapes.number |= fractions << 1;
     shapes.integer |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);
-    v = checkreal({base + realstart, textend(group[grouplines - 1]) - realstart}, bytes);
-    noteall(ch, nameline + realfield, realfield, v);
-    setshape(shapes, realfield, v.form);
+    verdict r = checkreal({base + realstart, textend(group[grouplines - 1]) - realstart}, bytes);
+    noteall(ch, nameline + realfield, realfield, r);
+    setshape(shapes, realfield, r.form);
 }
 
 // The fractions the kernel marked and checklines only counted, checked

@@ -219,7 +219,7 @@ reason whyzero(std::string_view text, bool real) {
 
 void saynothing(words& w, const flaw& f) {
     bool real = f.what == kind::nonumber;
-    std::string_view text = f.text.substr(0, quotedmost);
+    std::string_view text = textof(f).substr(0, quotedmost);
     reason why = whyzero(text, real);
     if (why == noreason || (why == notfirst && real))
         say(w, real ? "no number, reads as 0: " : "no digits, reads as 0: ");
@@ -233,7 +233,7 @@ void saynothing(words& w, const flaw& f) {
 
 void saytextafter(words& w, const flaw& f, int field) {
     say(w, "text after the number is ignored: ");
-    quoted q = sayquoted(w, f.text.substr(0, quotedmost));
+    quoted q = sayquoted(w, textof(f).substr(0, quotedmost));
     char value[40];
     words v{value};
     say(v, "reads as ");
@@ -267,7 +267,7 @@ std::size_t flawmessage(const flaw& f, int field, char* out) {
         saytextafter(w, f, field);
         break;
     case kind::wraps:
-        sayquoted(w, f.text.substr(0, quotedmost)); // digits only
+        sayquoted(w, textof(f).substr(0, quotedmost)); // digits only
         say(w, " is outside -32768..32767 and wraps to ");
         say(w, f.a);
         break;

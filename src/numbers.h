@@ -34,6 +34,14 @@ inline std::uint64_t littleword(const char* p) {
     return w;
 }
 
+// The bits set in x, without the library's call where the processor's
+// instruction is not assumed.
+inline int countbits(std::uint32_t x) {
+    x = x - ((x >> 1) & 0x55555555);
+    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
+    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
+}
+
 // With d = word - 0x3030..., a byte is a digit exactly when its byte of d
 // is at most 9, so (d | (d + 0x7676...)) has the top bit set in the lowest
 // byte that is no digit; borrows and carries run only upwards, so the bytes

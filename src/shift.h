@@ -61,14 +61,6 @@ inline void setshape(recordshape& r, int field, shape s) {
 
 inline constexpr int recent = 4; // records kept for the range
 
-// The bits set in x (a record's fields, say), without the library's call
-// where the processor's instruction is not assumed.
-inline int countbits(std::uint32_t x) {
-    x = x - ((x >> 1) & 0x55555555);
-    x = (x & 0x33333333) + ((x >> 2) & 0x33333333);
-    return static_cast<int>((((x + (x >> 4)) & 0x0f0f0f0f) * 0x01010101) >> 24);
-}
-
 struct shiftstate {
     int offset = 0;         // lines the reading is off: 0 in step, d as above
     long long names[3] = {}; // shapes of the names read in step
