@@ -142,7 +142,7 @@ char* writejson(const datarecord& record, long long index, char* out) {
     return writeword(out, "}\n");
 }
 
-std::size_t findflaws(const datarecord& record, flaw (&flaws)[maxflaws]) {
+std::size_t findflaws(const datarecord& record, recordflaw (&flaws)[maxflaws]) {
     std::size_t count = 0;
     auto add = [&](std::size_t offset, const char* what) { flaws[count++] = {offset, what}; };
     std::string_view name = nameof(record);

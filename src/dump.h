@@ -29,7 +29,7 @@ char* writetext(const datarecord& record, char* out);
 char* writejson(const datarecord& record, long long index, char* out);
 
 // Something in a record that no text source can give, at an offset in it.
-struct flaw {
+struct recordflaw {
     std::size_t offset;
     const char* what;
 };
@@ -38,4 +38,4 @@ struct flaw {
 inline constexpr std::size_t maxflaws = 4;
 
 // Finds the flaws of a record; returns how many.
-std::size_t findflaws(const datarecord& record, flaw (&flaws)[maxflaws]);
+std::size_t findflaws(const datarecord& record, recordflaw (&flaws)[maxflaws]);

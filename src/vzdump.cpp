@@ -99,7 +99,7 @@ void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
     datarecord record = decode(bytes);
     long long start = 1 + r.records * static_cast<long long>(recordsize);
     if (r.opts.how != mode::json) { // the JSON form carries every flaw
-        flaw flaws[maxflaws];
+        recordflaw flaws[maxflaws];
         std::size_t n = findflaws(record, flaws);
         for (std::size_t i = 0; i < n; ++i)
             report(r, start + static_cast<long long>(flaws[i].offset), flaws[i].what);

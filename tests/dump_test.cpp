@@ -82,7 +82,7 @@ TEST(findflaws, namesWhatNoTextSourceGives) {
                             r.reserved[1] = 9; return r; }(), {0, 2, 78}},
     };
     for (const auto& c : cases) {
-        flaw flaws[maxflaws];
+        recordflaw flaws[maxflaws];
         std::size_t n = findflaws(c.record, flaws);
         std::vector<std::size_t> offsets;
         for (std::size_t i = 0; i < n; ++i)
