@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 // Says on standard error what was wrong and where to look, in two lines:
 // "PROGRAM: what" and "Try 'PROGRAM --help'.". Returns false.
@@ -30,20 +31,24 @@ enum class optionis { taken, unknown, wrong };
 
 struct commandline {
     const char* program;
-    const char* help;    // the text of -h, --help
-    const char* version; // the text of -V, --version
-    const char* path;    // the file named, or the default
+    const char* help;        // the text of -h, --help
+    const char* version;     // the text of -V, --version
+    const char* defaultfile; // read when no file is named
+    bool severalfiles = false; // more than one file may be named
+    std::vector<const char*> files = {}; // the files named, in order, or the default alone
     const char* answer = nullptr; // the text that -h, --help, -V or --version asks for
 };
 
 // Reads a command line the usual way: "--" ends the options, "-" is a file
-// (standard input), -h or --help and -V or --version are answered at once,
-// at most one file is named. Every other option goes to `option(arg, i)`,
-// which may take the next argument by moving i. False after a usage error,
-// which has been reported.
+// (standard input), -h or --help and -V or --version are answered at once
+// (what follows them is not read), and files go to `files` in their order:
+// any number of them with `severalfiles`, else at most one. Every other option
+// goes to `option(arg, i)`, which may take the next argument by moving i.
+// False after a usage error, which has been reported.
 template <typename Option>
 bool readcommandline(int argc, char** argv, commandline& cl, Option option) {
-    bool havepath = false, optionsend = false;
+    bool optionsend = false;
+    cl.files.clear();
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         bool isoption = !optionsend && arg.starts_with("-") && arg != "-";
@@ -51,19 +56,20 @@ bool readcommandline(int argc, char** argv, commandline& cl, Option option) {
             optionsend = true;
         } else if (isoption && (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version")) {
             cl.answer = arg == "-h" || arg == "--help" ? cl.help : cl.version;
-            return true;
+            break;
         } else if (isoption) {
             optionis is = option(arg, i);
             if (is == optionis::unknown)
                 return usage(cl.program, "unknown option '%s'", argv[i]);
             if (is == optionis::wrong)
                 return false;
-        } else if (havepath) {
+        } else if (!cl.files.empty() && !cl.severalfiles) {
             return usage(cl.program, "extra operand '%s'", argv[i]);
         } else {
-            cl.path = argv[i];
-            havepath = true;
+            cl.files.push_back(argv[i]);
         }
     }
+    if (cl.files.empty())
+        cl.files.push_back(cl.defaultfile);
     return true;
 }

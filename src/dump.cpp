@@ -1,6 +1,7 @@
 #include "dump.h"
 
 #include "numbers.h"
+#include "report.h" // utf8length
 
 #include <algorithm>
 #include <bit>
@@ -66,24 +67,29 @@ char* writetext(const datarecord& record, char* out) {
 
 namespace {
 
+// A byte in a JSON string as the character of the same number: as it
+// stands where JSON allows it, else escaped.
+char* writebyte(char* out, unsigned char c) {
+    if (c == '"' || c == '\\') {
+        *out++ = '\\';
+        *out++ = static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+        *out++ = static_cast<char>(c);
+    } else {
+        static constexpr char hex[] = "0123456789abcdef";
+        out = writeword(out, "\\u00");
+        *out++ = hex[c >> 4];
+        *out++ = hex[c & 15];
+    }
+    return out;
+}
+
 // Bytes as a JSON string: each byte the character of the same number
 // (Latin-1), escaped where JSON needs it.
 char* writestring(char* out, std::string_view bytes) {
     *out++ = '"';
-    for (char byte : bytes) {
-        auto c = static_cast<unsigned char>(byte);
-        if (c == '"' || c == '\\') {
-            *out++ = '\\';
-            *out++ = static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7f) {
-            *out++ = static_cast<char>(c);
-        } else {
-            static constexpr char hex[] = "0123456789abcdef";
-            out = writeword(out, "\\u00");
-            *out++ = hex[c >> 4];
-            *out++ = hex[c & 15];
-        }
-    }
+    for (char byte : bytes)
+        out = writebyte(out, static_cast<unsigned char>(byte));
     *out++ = '"';
     return out;
 }
@@ -99,8 +105,28 @@ bool foreignnan(double value) {
 
 } // namespace
 
-char* writejson(const datarecord& record, long long index, char* out) {
-    out = writeword(out, "{\"record\":");
+std::string jsonfile(std::string_view name) {
+    std::string json(1, '"');
+    auto p = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t len = p[i] >= 0x80 ? utf8length(p + i, name.size() - i) : 0;
+        if (len > 0) {
+            json.append(name.substr(i, len));
+            i += len;
+        } else {
+            char escaped[6];
+            json.append(escaped, static_cast<std::size_t>(writebyte(escaped, p[i]) - escaped));
+            ++i;
+        }
+    }
+    json += '"';
+    return json;
+}
+
+char* writejson(const datarecord& record, std::string_view file, long long index, char* out) {
+    out = writeword(out, "{\"file\":");
+    out = writeword(out, file);
+    out = writeword(out, ",\"record\":");
     out = writenumber(out, index);
     out = writeword(out, ",\"name\":");
     out = writestring(out, nameof(record));

@@ -5,12 +5,14 @@
 #include "record.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The name text: the field's bytes up to its first NUL.
 std::string_view nameof(const datarecord& record);
 
-// The most bytes that writetext and writejson write for one record.
+// The most bytes that writetext writes for one record, and writejson
+// besides the file's name.
 inline constexpr std::size_t maxtext = 256;
 inline constexpr std::size_t maxjson = 1024;
 
@@ -20,13 +22,20 @@ inline constexpr std::size_t maxjson = 1024;
 // exact form.
 char* writetext(const datarecord& record, char* out);
 
-// Writes the record as one JSON object and a line end. Name bytes become the
-// characters of the same numbers (Latin-1), escaped where JSON needs it.
-// Where the record holds bytes that the name, values and real cannot show,
-// the object carries them too: "namefield" (all 42 bytes of the field) when
-// bytes follow the name's NUL, "reserved" when those bytes are not zero, and
-// "realbits" (16 hex digits) for a NaN other than the one vzconv writes.
-char* writejson(const datarecord& record, long long index, char* out);
+// A file's name as a JSON string, quotes included: valid UTF-8 as it
+// stands, the quote, the backslash and other bytes escaped (a byte that is
+// no UTF-8 as the character of the same number).
+std::string jsonfile(std::string_view name);
+
+// Writes the record as one JSON object and a line end: "file" (a string of
+// jsonfile, written as it is), "record" (the record's 0-based number in its
+// file), "name", "values", "real". Name bytes become the characters of the
+// same numbers (Latin-1), escaped where JSON needs it. Where the record holds
+// bytes that the name, values and real cannot show, the object carries them
+// too: "namefield" (all 42 bytes of the field) when bytes follow the name's
+// NUL, "reserved" when those bytes are not zero, and "realbits" (16 hex
+// digits) for a NaN other than the one vzconv writes.
+char* writejson(const datarecord& record, std::string_view file, long long index, char* out);
 
 // Something in a record that no text source can give, at an offset in it.
 struct recordflaw {

@@ -1,4 +1,4 @@
-// vzdump: reads a data file back, as the text source that gives it again
+// vzdump: reads data files back, as the text source that gives them again
 // (the default), as JSON, or only checked for what no text source can give.
 #include "cli.h"
 #include "dump.h"
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -22,28 +23,25 @@ constexpr std::size_t blockrecords = 4096;
 constexpr std::size_t outputsize = 1 << 18;
 
 constexpr const char* helptext =
-    "usage: vzdump [--check | --json] [--] [FILE]\n"
-    "Reads a data file written by vzconv (default: vzdata.dat; - reads\n"
-    "standard input).\n"
+    "usage: vzdump [--check | --json] [--] [FILE...]\n"
+    "Reads data files written by vzconv (default: vzdata.dat; - reads\n"
+    "standard input), one after another.\n"
     "  (no option)    print the records as a text source; vzconv turns it back\n"
     "                 into the same data file (a record it cannot carry is\n"
     "                 printed as far as it can, with a warning, and the exit\n"
-    "                 status is 1)\n"
-    "  --json         print one JSON object per record, every byte in it\n"
+    "                 status is 1); several files give one text of them all\n"
+    "  --json         print one JSON object per record, every byte in it, and\n"
+    "                 its file\n"
     "  --check        print the problems (what no text source can give), one a\n"
-    "                 line, then the summary line 'FILE: N records, N problems'\n"
+    "                 line, then for each file the summary line\n"
+    "                 'FILE: N records, N problems'\n"
     "  -h, --help     print this text\n"
     "  -V, --version  print the version and the kernel this processor gets\n"
     "Exit status: 0 when all is well; 1 for a bad or unreadable file, a\n"
-    "problem found by --check, or a text form that cannot carry every record;\n"
-    "2 for a usage error.\n";
+    "problem found by --check, or a text form that cannot carry every record\n"
+    "(the other files are still read); 2 for a usage error.\n";
 
 enum class mode { text, json, check };
-
-struct options {
-    mode how = mode::text;
-    const char* path = "vzdata.dat";
-};
 
 // "1 record", "2 records".
 std::string count(long long n, const char* noun) {
@@ -64,9 +62,12 @@ long readfull(int fd, char* buf, std::size_t size) {
     return static_cast<long>(got);
 }
 
+// One file being read; all write to the one output.
 struct reader {
-    const options& opts;
-    output out;
+    mode how;
+    const char* path;
+    output& out;
+    std::string json; // the file's name for the JSON form
     long long records = 0;
     long long problems = 0;
 };
@@ -85,104 +86,125 @@ struct reader {
 // beside the records it concerns in text mode, where the record cannot come
 // back the same. The JSON form carries every byte: nothing is lost there.
 void report(reader& r, long long offset, const char* what) {
-    if (r.opts.how == mode::json)
+    if (r.how == mode::json)
         return;
     ++r.problems;
-    if (r.opts.how == mode::check)
-        printline(r.out, "%s: record %lld, offset %lld: %s\n", shown(r.opts.path), r.records, offset, what);
+    if (r.how == mode::check)
+        printline(r.out, "%s: record %lld, offset %lld: %s\n", shown(r.path), r.records, offset, what);
     else
-        std::fprintf(stderr, "vzdump: %s: record %lld cannot come back the same (%s)\n",
-                     shown(r.opts.path), r.records, what);
+        std::fprintf(stderr, "vzdump: %s: record %lld cannot come back the same (%s)\n", shown(r.path),
+                     r.records, what);
 }
 
 void onerecord(reader& r, std::span<const unsigned char, recordsize> bytes) {
     datarecord record = decode(bytes);
     long long start = 1 + r.records * static_cast<long long>(recordsize);
-    if (r.opts.how != mode::json) { // the JSON form carries every flaw
+    if (r.how != mode::json) { // the JSON form carries every flaw
         recordflaw flaws[maxflaws];
         std::size_t n = findflaws(record, flaws);
         for (std::size_t i = 0; i < n; ++i)
             report(r, start + static_cast<long long>(flaws[i].offset), flaws[i].what);
     }
-    if (r.opts.how == mode::text)
+    if (r.how == mode::text)
         commit(r.out, writetext(record, reserve(r.out, maxtext)));
-    else if (r.opts.how == mode::json)
-        commit(r.out, writejson(record, r.records, reserve(r.out, maxjson)));
+    else if (r.how == mode::json)
+        commit(r.out, writejson(record, r.json, r.records, reserve(r.out, maxjson + r.json.size())));
     ++r.records;
 }
 
-int fail(const char* path, const std::string& why) {
+// Says why a file cannot be read on, after what it gave so far (so that on
+// a terminal the message follows the records).
+int fail(output& out, const char* path, const std::string& why) {
+    flush(out);
     complain("vzdump", path, why.c_str());
     return badfile;
 }
 
-int readall(const options& opts) {
-    bool piped = isstdin(opts.path);
-    int fd = piped ? 0 : posixio.openread(opts.path);
-    if (fd < 0)
-        return fail(opts.path, std::string("cannot open: ") + std::strerror(errno));
-    reader r{opts, openoutput(posixio, 1, outputsize), 0, 0};
+// Reads an open file to its end, or to a failure, which has been reported.
+int readfrom(reader& r, int fd) {
     static unsigned char block[recordsize * blockrecords];
     char lead = 0;
     long n = readfull(fd, &lead, 1);
     if (n < 0)
-        return fail(opts.path, std::string("cannot read: ") + std::strerror(errno));
+        return fail(r.out, r.path, std::string("cannot read: ") + std::strerror(errno));
+    constexpr const char* empty = "empty: a data file holds at least its lead byte";
+    if (n == 0 && r.how != mode::check)
+        return fail(r.out, r.path, empty);
     if (n == 0)
-        return fail(opts.path, "empty: a data file holds at least its lead byte");
-    if (static_cast<unsigned char>(lead) != leadbyte) {
-        if (opts.how != mode::check)
-            return fail(opts.path, "not a data file: its first byte is not 0x61");
+        report(r, 0, empty);
+    else if (static_cast<unsigned char>(lead) != leadbyte) {
+        if (r.how != mode::check)
+            return fail(r.out, r.path, "not a data file: its first byte is not 0x61");
         report(r, 0, "a first byte other than the lead byte 0x61");
     }
-    for (;;) {
+    // Blocks of whole records until one comes short; none once standard
+    // output has failed, as nothing more can be shown.
+    for (bool more = n > 0; more && !r.out.failed;) {
         long got = readfull(fd, reinterpret_cast<char*>(block), sizeof block);
         if (got < 0)
-            return fail(opts.path, std::string("cannot read: ") + std::strerror(errno));
+            return fail(r.out, r.path, std::string("cannot read: ") + std::strerror(errno));
         auto whole = static_cast<std::size_t>(got) / recordsize;
         for (std::size_t i = 0; i < whole; ++i)
             onerecord(r, std::span<const unsigned char, recordsize>(block + i * recordsize, recordsize));
         if (std::size_t rest = static_cast<std::size_t>(got) % recordsize; rest != 0) {
             std::string what = "truncated: " + count(static_cast<long long>(rest), "byte") +
                                " after the last whole record";
-            if (opts.how != mode::check) {
-                flush(r.out);
-                return fail(opts.path, what);
-            }
+            if (r.how != mode::check)
+                return fail(r.out, r.path, what);
             report(r, 1 + r.records * static_cast<long long>(recordsize), what.c_str());
         }
-        if (static_cast<std::size_t>(got) < sizeof block)
-            break;
+        more = static_cast<std::size_t>(got) == sizeof block;
     }
-    if (!piped)
-        posixio.close(fd);
-    if (opts.how == mode::check)
-        printline(r.out, "%s: %s, %s\n", shown(opts.path), count(r.records, "record").c_str(),
+    if (r.how == mode::check)
+        printline(r.out, "%s: %s, %s\n", shown(r.path), count(r.records, "record").c_str(),
                   count(r.problems, "problem").c_str());
-    if (!flush(r.out))
-        return fail("standard output", std::string("cannot write: ") + std::strerror(errno));
     // Problems found, or records that the text form could not carry: a
     // script that recovers a text source must be able to tell.
     return r.problems > 0 ? badfile : 0;
 }
 
+int readfile(mode how, const char* path, output& out) {
+    bool piped = isstdin(path);
+    int fd = piped ? 0 : posixio.openread(path);
+    if (fd < 0)
+        return fail(out, path, std::string("cannot open: ") + std::strerror(errno));
+    reader r{how, path, out, how == mode::json ? jsonfile(shown(path)) : std::string()};
+    int status = readfrom(r, fd);
+    if (!piped)
+        posixio.close(fd);
+    return status;
+}
+
+// Each file in turn, the others still read after one that fails; the
+// status is the worst of them. Output that cannot be written ends it all.
+int readall(mode how, const std::vector<const char*>& files) {
+    output out = openoutput(posixio, 1, outputsize);
+    int status = 0;
+    for (const char* path : files) {
+        status = std::max(status, readfile(how, path, out));
+        if (!flush(out))
+            return fail(out, "standard output", std::string("cannot write: ") + std::strerror(errno));
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    options opts;
-    commandline cl{"vzdump", helptext, "vzdump " VZCONV_VERSION "\n", opts.path};
+    mode how = mode::text;
+    commandline cl{"vzdump", helptext, "vzdump " VZCONV_VERSION "\n", "vzdata.dat", true};
     bool read = readcommandline(argc, argv, cl, [&](std::string_view arg, int&) {
         if (arg != "--json" && arg != "--check")
             return optionis::unknown;
-        mode how = arg == "--json" ? mode::json : mode::check;
-        if (opts.how != mode::text && opts.how != how) { // a repeat is allowed
+        mode asked = arg == "--json" ? mode::json : mode::check;
+        if (how != mode::text && how != asked) { // a repeat is allowed
             usage("vzdump", "--json and --check cannot be used together");
             return optionis::wrong;
         }
-        opts.how = how;
+        how = asked;
         return optionis::taken;
     });
     if (!read)
         return badusage;
-    opts.path = cl.path;
-    return cl.answer ? answer(cl, badfile) : readall(opts);
+    return cl.answer ? answer(cl, badfile) : readall(how, cl.files);
 }

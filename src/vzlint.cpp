@@ -151,6 +151,6 @@ int main(int argc, char** argv) {
     commandline cl{"vzlint", helptext, "vzlint " VZCONV_VERSION "\n", opts.path};
     if (!readcommandline(argc, argv, cl, [&](std::string_view arg, int& i) { return option(opts, arg, i, argc, argv); }))
         return trouble;
-    opts.path = cl.path;
+    opts.path = cl.files.front();
     return cl.answer ? answer(cl, trouble) : check(opts);
 }

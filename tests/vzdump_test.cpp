@@ -3,9 +3,11 @@
 #include "record.h"
 #include "scratch.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 
 namespace {
@@ -47,7 +49,6 @@ TEST_F(vzdump, namesTheUsageError) {
     } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"-x", "a.dat"}, "unknown option '-x'"},
-        {{"a.dat", "b.dat"}, "extra operand 'b.dat'"},
         {{"--json", "--check"}, "--json and --check cannot be used together"},
         {{"--check", "--json", "--check"}, "--json and --check cannot be used together"},
         {{"-hx"}, "unknown option '-hx'"},
@@ -133,7 +134,94 @@ TEST_F(vzdump, checksASoundFile) {
     EXPECT_EQ(r.console, "vzdata.dat: 2 records, 0 problems\n");
 }
 
-// A repeated option means what it means once, as in coreutils and jq.
+// Every file is checked, whatever the ones before it were: a line for each
+// problem and a summary for each file, a file that cannot be opened said on
+// standard error, the status the worst of them. An empty file is a problem
+// of its own, with its summary like any other.
+TEST_F(vzdump, checksEachFileAndSumsUpEach) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
+    ASSERT_EQ(convert().status, 0);
+    writefile(dir / "empty.dat", "");
+    writefile(dir / "cut.dat", data().substr(0, 1 + 88 + 1));
+    writefile(dir / "good.dat", data());
+    outcome r = runin(VZDUMP_EXE, {"--check", "vzdata.dat", "missing.dat", "empty.dat", "cut.dat", "good.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, "vzdata.dat: 2 records, 0 problems\n"
+                         "empty.dat: record 0, offset 0: empty: a data file holds at least its lead byte\n"
+                         "empty.dat: 0 records, 1 problem\n"
+                         "cut.dat: record 1, offset 89: truncated: 1 byte after the last whole record\n"
+                         "cut.dat: 1 record, 1 problem\n"
+                         "good.dat: 2 records, 0 problems\n");
+    EXPECT_EQ(r.errors, "vzdump: missing.dat: cannot open: No such file or directory\n");
+
+    r = runin("/bin/sh", {"-c", std::string(VZDUMP_EXE) + " --check good.dat - vzdata.dat <cut.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, "good.dat: 2 records, 0 problems\n"
+                         "standard input: record 1, offset 89: truncated: 1 byte after the last whole record\n"
+                         "standard input: 1 record, 1 problem\n"
+                         "vzdata.dat: 2 records, 0 problems\n");
+    r = runin(VZDUMP_EXE, {"--check", "good.dat", "vzdata.dat"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+}
+
+// The text of several files is one text source of all their records, as cat
+// would join their texts; the JSON objects say which file each record is of,
+// numbered from 0 in each. A file that fails is said, the others still read.
+TEST_F(vzdump, readsSeveralFilesOneAfterAnother) {
+    writefile(dir / "vzdata.txt", group("Abc") + group("Def"));
+    ASSERT_EQ(convert().status, 0);
+    fs::rename(dir / "vzdata.dat", dir / "a.dat");
+    writefile(dir / "vzdata.txt", group("Ghi"));
+    ASSERT_EQ(convert().status, 0);
+    writefile(dir / "foreign.dat", "hello");
+
+    outcome r = runin(VZDUMP_EXE, {"a.dat", "missing.dat", "foreign.dat", "vzdata.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, group("Abc") + group("Def") + group("Ghi"));
+    EXPECT_EQ(r.errors, "vzdump: missing.dat: cannot open: No such file or directory\n"
+                        "vzdump: foreign.dat: not a data file: its first byte is not 0x61\n");
+
+    r = runin(VZDUMP_EXE, {"--json", "a.dat", "vzdata.dat"});
+    EXPECT_EQ(r.status, 0);
+    std::string values = ",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n";
+    EXPECT_EQ(r.console, "{\"file\":\"a.dat\",\"record\":0,\"name\":\"Abc\"" + values +
+                             "{\"file\":\"a.dat\",\"record\":1,\"name\":\"Def\"" + values +
+                             "{\"file\":\"vzdata.dat\",\"record\":0,\"name\":\"Ghi\"" + values);
+}
+
+// Under "| head -1" both companions end as grep and cat do, by SIGPIPE; where
+// that signal is ignored, the failed write is said and the status tells.
+TEST_F(vzdump, companionsEndByTheSignalOfAClosedPipeOrSayIt) {
+    std::string record = "R\n";
+    for (int k = 0; k < 18; ++k)
+        record += "1.5\n"; // a finding on every integer line
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += record + "0.5\n";
+    writefile(dir / "vzdata.txt", text);
+    ASSERT_EQ(convert().status, 0);
+    struct {
+        std::string command;
+        int ignored; // the status where SIGPIPE is ignored
+        const char* error;
+    } cases[] = {
+        {std::string(VZDUMP_EXE) + " vzdata.dat vzdata.dat", 1, "vzdump: standard output: cannot write: Broken pipe\n"},
+        {std::string(VZDUMP_EXE) + " --json", 1, "vzdump: standard output: cannot write: Broken pipe\n"},
+        {std::string(VZLINT_EXE) + " --json", 2, "vzlint: standard output: cannot write: Broken pipe\n"},
+    };
+    for (const auto& c : cases) {
+        for (bool ignore : {false, true}) {
+            std::string command = (ignore ? "trap '' PIPE; " : "") + c.command + " 2>errors.out; echo $? >status.out";
+            outcome r = runin("/bin/sh", {"-c", command}, true);
+            ASSERT_EQ(r.status, 0) << command;
+            EXPECT_EQ(readfile(dir / "status.out"), std::to_string(ignore ? c.ignored : 128 + SIGPIPE) + "\n")
+                << command;
+            EXPECT_EQ(readfile(dir / "errors.out"), ignore ? c.error : "") << command;
+        }
+    }
+}
+
 TEST_F(vzdump, takesARepeatedOptionAsOne) {
     writefile(dir / "vzdata.txt", group("Abc"));
     ASSERT_EQ(convert().status, 0);
@@ -230,14 +318,39 @@ TEST_F(vzdump, printsTextThatConvertsBackAndLintsClean) {
     EXPECT_EQ(lint.console, "");
 }
 
+// The text of a data file lints clean but where vzconv's data cannot be
+// written as a clean source: no records at all, a first name that starts
+// as a UTF-8 byte-order mark does, a CR in a name.
+TEST_F(vzdump, printsTextThatLintsCleanButForThreeThings) {
+    struct {
+        std::string text;
+        const char* kind;
+    } cases[] = {
+        {"", "empty"},
+        {group("\xef\xbb\xbfName"), "bom"},
+        {group("Abc") + group("Name\r\r"), "lone-cr"},
+        {group("Abc") + group("Na\rme"), "lone-cr"},
+    };
+    for (const auto& c : cases) {
+        writefile(dir / "vzdata.txt", c.text);
+        ASSERT_EQ(convert().status, 0);
+        std::string file = data();
+        EXPECT_EQ(roundtrip(), file) << c.kind;
+        outcome lint = runin(VZLINT_EXE, {"--json"}, false, dir / "back");
+        EXPECT_EQ(lint.status, 1) << c.kind;
+        EXPECT_NE(lint.console.find("\"kind\":\"" + std::string(c.kind) + "\""), std::string::npos) << lint.console;
+        EXPECT_EQ(std::count(lint.console.begin(), lint.console.end(), '\n'), 1) << lint.console;
+    }
+}
+
 TEST_F(vzdump, printsJsonLines) {
     writefile(dir / "vzdata.txt", group("Abc") + group("D\"f"));
     ASSERT_EQ(convert().status, 0);
     outcome r = runin(VZDUMP_EXE, {"--json"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console,
-              "{\"record\":0,\"name\":\"Abc\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n"
-              "{\"record\":1,\"name\":\"D\\\"f\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n");
+              "{\"file\":\"vzdata.dat\",\"record\":0,\"name\":\"Abc\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n"
+              "{\"file\":\"vzdata.dat\",\"record\":1,\"name\":\"D\\\"f\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],\"real\":0.5}\n");
 }
 
 // Bytes that no text source gives still reach the JSON form, each of them.
@@ -256,7 +369,7 @@ TEST_F(vzdump, carriesEveryByteOfAFlawedRecordInJson) {
     for (int i = 3; i < 42; ++i)
         namefield += "\\u0000";
     EXPECT_EQ(r.console,
-              "{\"record\":0,\"name\":\"A\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],"
+              "{\"file\":\"vzdata.dat\",\"record\":0,\"name\":\"A\",\"values\":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18],"
               "\"real\":\"nan\",\"namefield\":\"" + namefield + "\",\"reserved\":[0,7],"
               "\"realbits\":\"7ff8000000000001\"}\n");
 }
