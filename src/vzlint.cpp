@@ -34,7 +34,8 @@ constexpr const char* helptext =
     "  --max N        print at most N findings in full (default 20; 0: only the summary)\n"
     "  --json         every finding as one JSON object a line, no summary\n"
     "  --ignore KINDS leave out these kinds (see vzlint(1)), comma-separated\n"
-    "  -q, --quiet    print nothing; only the exit status tells\n"
+    "  -q, --quiet    print nothing on standard output; the exit status tells\n"
+    "                 (errors still go to standard error)\n"
     "  -h, --help     print this text\n"
     "  -V, --version  print the version and the kernel this processor gets\n"
     "Exit status: 0 when nothing was found, 1 when something was found, 2 for a\n"
@@ -58,12 +59,18 @@ bool readmax(std::string_view text, long long& max) {
     return ec != std::errc::invalid_argument && end == text.data() + text.size() && max >= 0;
 }
 
+// A list of kind names; one that names no kind is refused with the names
+// there are, so that a typo is put right without the manual.
 bool readkinds(std::string_view list, bool* ignored) {
     for (;;) {
         std::string_view name = list.substr(0, list.find(','));
         kind k;
         if (!kindnamed(name, k)) {
-            usage("vzlint", "--ignore: no kind '%.*s' (see vzlint(1))", static_cast<int>(name.size()), name.data());
+            std::string names = kindnames[0];
+            for (std::size_t i = 1; i < kinds; ++i)
+                names = names + "," + kindnames[i];
+            usage("vzlint", "--ignore: no kind '%.*s'; the kinds are %s", static_cast<int>(name.size()), name.data(),
+                  names.c_str());
             return false;
         }
         ignored[static_cast<std::size_t>(k)] = true;

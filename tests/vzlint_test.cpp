@@ -360,6 +360,19 @@ TEST_F(vzlint, regressionALongFileNameOverranTheFindingsLine) {
     EXPECT_TRUE(r.console.ends_with("\n"));
 }
 
+// What an unknown kind is refused with.
+const std::string kindlist = "no-digits,text-after,wraps,no-number,digits-cut,overflow,underflow,out-of-step,"
+                             "long-line,nul,lone-cr,last-line,cut-short,eof-mark,long-name,bom,empty";
+
+// The kinds that a refusal lists are the kinds there are: every one is
+// taken, as the list stands.
+TEST_F(vzlint, takesEveryKindThatARefusalLists) {
+    writefile(dir / "vzdata.txt", join(cleanlines()));
+    outcome r = runin(VZLINT_EXE, {"--ignore", kindlist});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+}
+
 TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
     struct {
         std::vector<std::string> args;
@@ -370,7 +383,7 @@ TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
         {{"--max", "-1"}, "vzlint: --max takes a whole number from 0 up, not '-1'\nTry 'vzlint --help'.\n"},
         {{"--max", "-99999999999999999999"},
          "vzlint: --max takes a whole number from 0 up, not '-99999999999999999999'\nTry 'vzlint --help'.\n"},
-        {{"--ignore", "wraps,bogus"}, "vzlint: --ignore: no kind 'bogus' (see vzlint(1))\nTry 'vzlint --help'.\n"},
+        {{"--ignore", "wraps,bogus"}, "vzlint: --ignore: no kind 'bogus'; the kinds are " + kindlist + "\nTry 'vzlint --help'.\n"},
         {{"a.txt", "b.txt"}, "vzlint: extra operand 'b.txt'\nTry 'vzlint --help'.\n"},
         {{"missing.txt"}, "vzlint: missing.txt: cannot open: No such file or directory\n"},
         {{"."}, "vzlint: .: cannot open: Is a directory\n"},
