@@ -1,6 +1,11 @@
 // The built converter, run as a user runs it, the data file read back.
 #include "scratch.h"
 
+#include <algorithm>
+#include <functional>
+#include <sstream>
+#include <utility>
+
 namespace {
 
 using cli = scratch;
@@ -275,6 +280,114 @@ TEST_F(cli, convertsTheBundledExample) {
     EXPECT_EQ((data().size() - 1) % 88, 0u);
     EXPECT_TRUE(r.console.ends_with("\nAll done!\n"));
     EXPECT_EQ(roundtrip(), data());
+}
+
+// The README's shell recipe that holds a line that starts with `line`: its
+// lines up to the blank lines around it, less their common indent; empty
+// when there is none.
+std::string readmerecipe(const std::string& line) {
+    std::vector<std::string> lines;
+    std::istringstream readme(readfile(VZCONV_README));
+    for (std::string l; std::getline(readme, l);)
+        lines.push_back(l);
+    auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+        std::size_t indent = l.find_first_not_of(' ');
+        return indent >= 4 && indent != std::string::npos && l.compare(indent, line.size(), line) == 0;
+    });
+    if (at == lines.end())
+        return "";
+    auto first = at, last = at;
+    while (first != lines.begin() && !first[-1].empty())
+        --first;
+    while (last != lines.end() && !last->empty())
+        ++last;
+    std::size_t indent = std::string::npos;
+    for (auto l = first; l != last; ++l)
+        indent = std::min(indent, l->find_first_not_of(' '));
+    std::string recipe;
+    for (auto l = first; l != last; ++l)
+        recipe += l->substr(indent) + "\n";
+    return recipe;
+}
+
+class recipe : public scratch {
+protected:
+    // Runs a README recipe in the scratch directory, with the built
+    // programs first on PATH under their own names.
+    outcome runrecipe(const std::string& line) {
+        fs::path bin = dir / "bin";
+        fs::create_directories(bin);
+        for (auto [name, exe] : {std::pair{"vzconv", VZCONV_EXE}, {"vzdump", VZDUMP_EXE}, {"vzlint", VZLINT_EXE}})
+            if (!fs::exists(bin / name))
+                fs::create_symlink(exe, bin / name);
+        std::string code = readmerecipe(line);
+        if (code.empty())
+            return {-1, "", "no recipe in the README holds: " + line};
+        return runin("/bin/sh", {"-c", "PATH=\"$PWD/bin:$PATH\"\n" + code});
+    }
+};
+
+// A FIFO fed by a program: the recipe reports a producer that fails and one
+// that is left waiting by a conversion that fails, and removes the FIFO
+// however it ends; an existing text source is kept.
+TEST_F(recipe, fifoReportsBothStatusesAndLeavesNoFifo) {
+    const std::string fifo = "mkfifo vzdata.txt || exit";
+    writefile(dir / "orders.txt", abcgroup + abcgroup);
+    ASSERT_EQ(runin("/bin/sh", {"-c", "gzip -c orders.txt > orders.txt.gz"}).status, 0);
+    outcome r = runrecipe(fifo);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.console, "\r0\r1\nAll done!\n");
+    EXPECT_EQ(data(), abcfile() + abcfile().substr(1));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "vzdata.txt")));
+
+    struct {
+        const char* what;
+        std::function<void()> setup;
+        const char* says;
+    } cases[] = {
+        {"no input", [&] { fs::remove(dir / "orders.txt.gz"); }, "zcat: status 1, vzconv: status 0\n"},
+        {"a data file that cannot be written", [&] { fs::create_directory(dir / "vzdata.dat"); },
+         "vzconv: status 255\n"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(dir / "vzdata.dat");
+        c.setup();
+        r = runrecipe(fifo);
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(r.errors.ends_with(c.says)) << c.what << ": " << r.errors;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "vzdata.txt"))) << c.what;
+    }
+
+    writefile(dir / "vzdata.txt", "keep");
+    r = runrecipe(fifo);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(readfile(dir / "vzdata.txt"), "keep");
+}
+
+// A data file cut by a failed run is sound to vzdump --check; the README's
+// count of records against the text's groups tells it from a whole one.
+TEST_F(recipe, countTellsACutDataFileFromAWholeOne) {
+    const std::string count = "groups=$(( ($(grep -c '' vzdata.txt) + 19) / 20 ))";
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += abcgroup;
+    writefile(dir / "vzdata.txt", text);
+    ASSERT_EQ(convert().status, 0);
+    outcome r = runrecipe(count);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+
+    writefile(dir / "vzdata.txt", text + "Cut\n1\n");
+    ASSERT_EQ(convert().status, 0);
+    EXPECT_EQ(runrecipe(count).status, 0) << "a group cut short still gives a record";
+
+    filelimit = 100 * 1024;
+    ASSERT_EQ(convert().status, 255);
+    filelimit = -1;
+    EXPECT_EQ(runin(VZDUMP_EXE, {"--check"}).status, 0) << "whole records, as any data file";
+    r = runrecipe(count);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "vzdata.dat: " + std::to_string((100 * 1024 - 1) / 88) + " records of 2001\n");
 }
 
 } // namespace
