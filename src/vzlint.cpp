@@ -68,7 +68,7 @@ bool readkinds(std::string_view list, bool* ignored) {
         if (!kindnamed(name, k)) {
             std::string names = kindnames[0];
             for (std::size_t i = 1; i < kinds; ++i)
-                names = names + "," + kindnames[i];
+                names.append(",").append(kindnames[i]);
             usage("vzlint", "--ignore: no kind '%.*s'; the kinds are %s", static_cast<int>(name.size()), name.data(),
                   names.c_str());
             return false;
