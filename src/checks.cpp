@@ -88,9 +88,7 @@ unsigned nulorcr(const char* p, std::size_t n) {
 // A NUL or a lone CR in the line, as flaws (a CR LF line end was folded
 // before, so any CR left is a lone one); returns the text the number
 // syntaxes see.
-std::string_view lookforstrays(verdict& v, std::string_view text, nulcr bytes) {
-    if (bytes == nulcr::none)
-        return text;
+[[gnu::noinline]] std::string_view findstrays(verdict& v, std::string_view text) {
     unsigned found = nulorcr(text.data(), text.size());
     if (found == 0)
         return text;
@@ -99,6 +97,10 @@ std::string_view lookforstrays(verdict& v, std::string_view text, nulcr bytes) {
     if (found & 2)
         add(v, kind::lonecr);
     return seen(text);
+}
+
+[[gnu::always_inline]] inline std::string_view lookforstrays(verdict& v, std::string_view text, nulcr bytes) {
+    return bytes == nulcr::none ? text : findstrays(v, text);
 }
 
 // The low j bytes of a word set, for j = 0 to 8.
@@ -129,13 +131,88 @@ bool outside(const char* p, const char* e, bool negative) {
     return false;
 }
 
-// Whether a text's first byte (an LF for none) can begin no number: not
-// white space, a sign, a point, a digit or the first letter of inf or nan.
+// How a short number line reads, the fast way (plainshort).
+enum plain : int {
+    other,         // any other line: the full check takes it
+    integer,       // a sign and digits filling the line
+    integerwraps,  // the same, outside -32768..32767
+    fraction,      // a sign, digits, a point and digits
+    fractionwraps, // the same, its integer outside -32768..32767
+};
+
+// The usual number line, at most 8 bytes without blanks, checked with no
+// branch on what it holds: signs and lengths vary at random. The text is
+// tested in the 8 bytes that end with it (8 bytes before a line are always
+// readable): the bytes before it and a sign made '0', the bytes that are
+// no digit are those that nondigits(d) marks, d = word - 0x3030...; the
+// lowest of them is exact. The integer's digits, moved to the top of the
+// word, then decide the wrap. `intend` gets where a fraction's integer
+// ends.
+[[gnu::always_inline]] inline plain plainshort(const char* s, std::size_t n, std::size_t& intend) {
+    std::size_t negative = *s == '-';
+    std::size_t sign = negative | static_cast<std::size_t>(*s == '+');
+    if (n == sign)
+        return other;
+    std::size_t first = 8 - n + sign; // the byte of the first digit
+    std::uint64_t x = littleword(s + n - 8);
+    std::uint64_t zeroed = lowbytes[first];
+    x = (x & ~zeroed) | (0x0101010101010101 * '0' & zeroed);
+    std::uint64_t d = x - 0x0101010101010101 * '0';
+    std::uint64_t others = nondigits(d);
+    // The integer's digits: all 8 bytes, or those below the lowest byte
+    // that is no digit (never byte 0, which is a digit or made '0').
+    std::size_t at = others == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(others)) / 8;
+    // Moved to the top of the word, the first digit in the top byte once
+    // the bytes are reversed, digits compare as their values do: with
+    // 00032767 (00032768 after a minus).
+    d = __builtin_bswap64(d << (8 * (8 - at) & 63)); // x is in little-endian order
+    int wraps = d > 0x0000000302070607 + negative;
+    if (others == 0)
+        return static_cast<plain>(integer + wraps);
+    // One point after a digit, and only digits after it: then the point is
+    // the only byte that is no digit, and the lowest is exact.
+    if ((others & (others - 1)) != 0 || at == first || ((x >> (8 * at)) & 0xff) != '.')
+        return other;
+    intend = at - (8 - n);
+    return static_cast<plain>(fraction + wraps);
+}
+
+// Whether a text of n bytes is one that plainshort takes: 1 to 8 bytes,
+// starting with a sign or a digit.
+bool isshort(const char* s, std::size_t n) {
+    auto c = static_cast<unsigned char>(*s);
+    return n - 1 < 8 && (c == '-' || c == '+' || static_cast<unsigned>(c - '0') < 10);
+}
+
+// What a line's first byte says: whether the integer syntax may find
+// digits after it (a blank, a sign or a digit), and whether the real syntax
+// may find a number (white space, a sign, a point, a digit or the first
+// letter of inf or nan).
+enum : unsigned char { maydigits = 1, maynumber = 2 };
+constexpr auto starts = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        bool digit = c >= '0' && c <= '9', sign = c == '-' || c == '+';
+        t[c] = static_cast<unsigned char>(((c == ' ' || c == '\t' || sign || digit) ? maydigits : 0) |
+                                          ((c == ' ' || (c >= '\t' && c <= '\r') || sign || digit || c == '.' ||
+                                            (c | 0x20) == 'i' || (c | 0x20) == 'n')
+                                               ? maynumber
+                                               : 0));
+    }
+    return t;
+}();
+
+// What the first byte of a text (an LF for none) says.
+unsigned char startof(std::string_view text) {
+    return starts[static_cast<unsigned char>(text.empty() ? '\n' : text[0])];
+}
+
+bool nodigitsstart(char c) {
+    return !(starts[static_cast<unsigned char>(c)] & maydigits);
+}
+
 bool nonumberstart(std::string_view text) {
-    auto c = static_cast<unsigned char>(text.empty() ? '\n' : text[0]);
-    bool maystart = isspace(static_cast<char>(c)) || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
-                    (c | 0x20) == 'i' || (c | 0x20) == 'n';
-    return !maystart;
+    return !(startof(text) & maynumber);
 }
 
 // The end of the digits from p on, of a text that ends at e.
@@ -407,8 +484,24 @@ struct quickline {
 // it in place.
 verdict checkint(std::string_view text, nulcr bytes) {
     verdict v;
-    if (text.size() - 1 >= quickmost || !quickint(v, text.data(), text.size()))
+    const char* s = text.data();
+    std::size_t intend = 0;
+    plain form = isshort(s, text.size()) ? plainshort(s, text.size(), intend) : other;
+    if (form != other) {
+        v.form = form == integer || form == integerwraps ? shape::integer : shape::number;
+        if (form == integerwraps || form == fractionwraps)
+            add(v, kind::wraps, text.substr(0, form == integerwraps ? text.size() : intend), valueof(s));
+        if (form >= fraction)
+            add(v, kind::textafter, text.substr(intend), valueof(s));
+    } else if (!text.empty() && nodigitsstart(text[0])) {
+        // A word where a value belongs, say: no digits for the integer
+        // syntax, and mostly no number for the real one either.
+        text = lookforstrays(v, text, bytes);
+        add(v, kind::nodigits, trimmed(text));
+        v.form = nonumberstart(text) ? shape::text : shapeofnodigits(text);
+    } else if (text.size() - 1 >= quickmost || !quickint(v, s, text.size())) {
         checkintfully(v, text, bytes);
+    }
     return v;
 }
 
@@ -417,7 +510,11 @@ verdict checkreal(std::string_view text, nulcr bytes) {
     // A line that starts with a letter (other than those of inf and nan),
     // or with any other byte that cannot begin a number, holds none: a name
     // where the real belongs, say.
-    if (!text.empty() && nonumberstart(text)) {
+    std::size_t intend;
+    plain form = isshort(text.data(), text.size()) ? plainshort(text.data(), text.size(), intend) : other;
+    if (form != other) {
+        v.form = form == integer || form == integerwraps ? shape::integer : shape::number;
+    } else if (!text.empty() && nonumberstart(text)) {
         text = lookforstrays(v, text, bytes);
         add(v, kind::nonumber, trimmed(text));
     } else if (text.size() - 1 >= quickmost || !quickreal(v, text.data(), text.size())) {
@@ -445,7 +542,23 @@ verdict checkname(std::string_view text, bool lf, bool first, nulcr bytes) {
     return v;
 }
 
+verdict checkintslowly(std::string_view text, nulcr bytes) {
+    verdict v;
+    checkintfully(v, text, bytes);
+    return v;
+}
+
+verdict checkrealslowly(std::string_view text, nulcr bytes) {
+    verdict v;
+    checkrealfully(v, text, bytes);
+    return v;
+}
+
 shape shapeof(std::string_view text) {
+    std::size_t intend;
+    plain form = isshort(text.data(), text.size()) ? plainshort(text.data(), text.size(), intend) : other;
+    if (form != other)
+        return form == integer || form == integerwraps ? shape::integer : shape::number;
     if (text.size() - 1 < quickmost) {
         verdict scratch;
         if (quickint(scratch, text.data(), text.size()))

@@ -43,6 +43,12 @@ verdict checkreal(std::string_view text, nulcr bytes = nulcr::unknown);
 // lone CR.
 verdict checkname(std::string_view text, bool piece, bool first, nulcr bytes = nulcr::unknown);
 
+// The integer and the real check byte by byte, for a line of any length:
+// the checks above take short lines the quick way, from the classes of
+// their bytes, and must agree with these (the tests hold them to it).
+verdict checkintslowly(std::string_view text, nulcr bytes = nulcr::unknown);
+verdict checkrealslowly(std::string_view text, nulcr bytes = nulcr::unknown);
+
 // The shape of a text as the integer and the real syntax read it: integer
 // when the integer syntax reads it whole, number when the real syntax does,
 // text otherwise (white space after the number aside, in both).

@@ -57,6 +57,7 @@ struct notes {
     };
     note items[most];
     int count = 0;
+    bool counting = true; // counted (not on a second look at a record)
     bool keep = false;    // held if they may be printed, or only counted
     bool copy = false;    // their texts copied
     bool infield = false; // one of them in a field: the record counts among those with findings
@@ -113,6 +114,7 @@ linecount countnow(const checker& ch) {
 // A record begins: its findings are kept for holding unless none can be.
 void startrecord(checker& ch, bool copy) {
     ch.record.count = 0;
+    ch.record.counting = true;
     ch.record.keep = !countonly(ch);
     ch.record.copy = copy;
     ch.record.infield = false;
@@ -144,7 +146,8 @@ void countmany(checker& ch, kind k, long long n, bool always = false) {
 void note(checker& ch, long long line, int field, const flaw& f, bool always = false) {
     if (ignored(ch, f.what))
         return;
-    countmany(ch, f.what, 1, always);
+    if (ch.record.counting)
+        countmany(ch, f.what, 1, always);
     keepnote(ch.record, line, field, f, always);
 }
 
@@ -339,7 +342,7 @@ void checklines(checker& ch, const char* base, std::uint32_t start, const std::u
         noteall(ch, nameline + field, field, v);
         setshape(shapes, field, v.form);
     }
-    if (fractions != 0 && !ignored(ch, kind::textafter))
+    if (fractions != 0 && ch.record.counting && !ignored(ch, kind::textafter))
         countmany(ch, kind::textafter, countbits(fractions));
     shapes.number |= fractions << 1;
     shapes.integer |= integers << 1;
@@ -347,23 +350,6 @@ void checklines(checker& ch, const char* base, std::uint32_t start, const std::u
     verdict r = checkreal({base + realstart, textend(group[grouplines - 1]) - realstart}, bytes);
     noteall(ch, nameline + realfield, realfield, r);
     setshape(shapes, realfield, r.form);
-}
-
-// The fractions the kernel marked and checklines only counted, checked
-// after all where their findings are to be held: kept (not counted again),
-// in line order among the record's others.
-void keepfractions(checker& ch, const char* base, const std::uint32_t* group, std::uint32_t fractions,
-                   nulcr bytes, long long nameline) {
-    for (std::uint32_t f = fractions; f; f &= f - 1) {
-        int field = std::countr_zero(f) + 1;
-        const char* from = base + nextstart(group[field - 1]);
-        verdict v = checkint({from, static_cast<std::size_t>(base + textend(group[field]) - from)}, bytes);
-        for (int i = 0; i < v.count; ++i)
-            if (!ignored(ch, v.found[i].what))
-                keepnote(ch.record, nameline + field, field, v.found[i], false);
-    }
-    std::stable_sort(ch.record.items, ch.record.items + ch.record.count,
-                     [](const notes::note& a, const notes::note& b) { return a.line < b.line; });
 }
 
 constexpr std::size_t window = 64; // groups scanned at a time
@@ -393,14 +379,21 @@ std::size_t checkwhole(checker& ch, textsource& src) {
         shapes.line[0] = nameline;
         shapes.consecutive = true;
         startrecord(ch, false);
+        // In a stretch read off, most records fit the reading, and their
+        // findings stay hidden: they are only counted at first, and a
+        // record that does not fit is looked at again, its findings kept.
         // Fractions are the usual finding by far: while none can be
-        // printed, or in a stretch read off (where most records fit the
-        // reading, and their findings stay hidden), they are only counted.
-        bool counting = !ch.record.keep || (ch.st.on && ch.out.how == form::text);
-        std::uint32_t fractions = counting ? marked[g] & 0x3ffff & ~clean[g] : 0;
+        // printed, they are only counted, and their lines not looked at.
+        bool secondlook = ch.record.keep && ch.st.on && ch.out.how == form::text;
+        ch.record.keep = ch.record.keep && !secondlook;
+        std::uint32_t fractions = ch.record.keep ? 0 : marked[g] & 0x3ffff & ~clean[g];
         checklines(ch, base, start, group, clean[g], fractions, seen, nameline, shapes);
-        if (fractions != 0 && ch.record.keep && !fitsreading(ch.shift))
-            keepfractions(ch, base, group, fractions, seen, nameline);
+        if (secondlook && !fitsreading(ch.shift)) {
+            ch.record.counting = false;
+            ch.record.keep = true;
+            shapes.integer = shapes.number = shapes.text = 0;
+            checklines(ch, base, start, group, clean[g], 0, seen, nameline, shapes);
+        }
         ch.at.line = nameline + realfield;
         ch.at.nextline = ch.at.line + 1;
         ch.at.read += static_cast<long long>(grouplines);

@@ -336,6 +336,38 @@ TEST_F(vzlint, numbersLinesAsGrepDoes) {
     EXPECT_NE(r.console.find("vzdata.txt:51: record 2, value 11: no digits, reads as 0: \"marker\"\n"),
               std::string::npos)
         << r.console;
+    // The count of lines at the end is the user's, with the pieces told apart.
+    ASSERT_EQ(runin("/bin/sh", {"-c", "grep -c '' vzdata.txt"}).console, "60\n");
+    EXPECT_NE(r.console.find("(60 lines, read as 61: 1 more than 3 records take, 19 fewer than 4)\n"),
+              std::string::npos)
+        << r.console;
+}
+
+// Regression: a sign after a number's e at the very end of a 1023-character
+// piece (1021 spaces, 1e, then - in the next piece) was looked at past the
+// piece's end, which the sanitized build aborted on.
+TEST_F(vzlint, regressionASignAfterAPiecesLastLetterWasReadPastIt) {
+    std::vector<std::string> lines = cleanlines();
+    lines[0] = std::string(1021, ' ') + "1e-";
+    writefile(dir / "vzdata.txt", join(lines));
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.console.find("long-line 1"), std::string::npos) << r.console;
+    EXPECT_EQ(r.errors, "");
+}
+
+// Regression: a finding of a stretch's first record that was shown, before
+// the out-of-step finding, was counted among those not shown.
+TEST_F(vzlint, regressionAShownFindingWasCountedAsHidden) {
+    std::vector<std::string> lines = cleanlines(5, {"Record 0", std::string(50, 'N'), "Record 2", "Record 3", "Record 4"});
+    lines.insert(lines.begin() + 30, "77");
+    writefile(dir / "vzdata.txt", join(lines));
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_TRUE(r.console.starts_with(
+        "vzdata.txt:21: record 1, name: the name has 50 bytes: the data file keeps its first 42 and loses 8\n"
+        "vzdata.txt:22: record 1: out of step: a line is missing or extra between line 22 and line 40\n"
+        "vzdata.txt:40: records 1 to 5 read one line off (3 findings not shown)\n"))
+        << r.console;
 }
 
 // A file name as long as a path may be overran the line a text finding is

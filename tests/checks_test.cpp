@@ -1,0 +1,248 @@
+// The line checks, one line at a time: what each finds and the shape it
+// gives, and the quick way (from the classes of the bytes) against the
+// slow one on many short lines.
+#include "checks.h"
+#include "classify.h"
+#include "message.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A line's text as the reader's block holds it: 8 readable bytes before
+// it, its line end right after it, then the block's margin.
+struct line {
+    std::string store;
+    std::string_view text;
+    explicit line(const std::string& t) : store(std::string(8, 'x') + t + "\n" + std::string(64, '\0')) {
+        text = {store.data() + 8, t.size()};
+    }
+};
+
+std::string shown(const verdict& v) {
+    static const char* shapes[] = {"integer", "number", "text"};
+    std::string out = shapes[static_cast<int>(v.form)];
+    for (int i = 0; i < v.count; ++i) {
+        const flaw& f = v.found[i];
+        out += std::string(" ") + kindnames[static_cast<std::size_t>(f.what)];
+        if (f.size > 0)
+            out += "[" + std::string(textof(f)) + "]";
+        if (f.what == kind::wraps || f.what == kind::longname || (f.what == kind::textafter && f.a != 0))
+            out += "=" + std::to_string(f.a);
+    }
+    return out;
+}
+
+std::string checkedint(const std::string& t) {
+    line l(t);
+    return shown(checkint(l.text));
+}
+
+std::string checkedreal(const std::string& t) {
+    line l(t);
+    return shown(checkreal(l.text));
+}
+
+TEST(checks, integerLines) {
+    struct {
+        std::string text, found;
+    } cases[] = {
+        {"123", "integer"},
+        {"-0", "integer"},
+        {"  \t+7", "integer"},
+        {"12 ", "integer"},
+        {"000000000000000000005", "integer"}, // leading zeros count for nothing
+        {"40000", "integer wraps[40000]=-25536"},
+        {"  -40000", "integer wraps[-40000]=25536"},
+        {"12345678901234567890123456789012345", "integer wraps[12345678901234567890123456789012345]=-8327"},
+        {"12.5", "number text-after[.5]=12"},
+        {"99999.5", "number wraps[99999]=-31073 text-after[.5]=-31073"},
+        {"7E-1", "number text-after[E-1]=7"},
+        {"-0.12345678901234567", "number text-after[.12345678901234567]"},
+        {"12 kg", "text text-after[ kg]=12"},
+        {"1e", "text text-after[e]=1"},
+        {"x", "text no-digits[x]"},
+        {"", "text no-digits"},
+        {"  ", "text no-digits"},
+        {"- 5", "text no-digits[- 5]"},
+        {"--5", "text no-digits[--5]"},
+        {"\v5", "number no-digits[\v5]"},
+        {".5", "number no-digits[.5]"},
+        {"inf", "number no-digits[inf]"},
+        {"n/a", "text no-digits[n/a]"},
+        {"5\r", "integer lone-cr"},
+        {"5\ry", "text lone-cr text-after[\ry]=5"},
+        {std::string("12\0xy", 5), "integer nul"},
+        {std::string("\0", 1), "text nul no-digits"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkedint(c.text), c.found) << c.text;
+}
+
+TEST(checks, realLines) {
+    const std::string midpoint = "1.00000000000000011102230246251565404236316680908203125" "1";
+    struct {
+        std::string text, found;
+    } cases[] = {
+        {"0.5", "number"},
+        {"-0", "integer"},
+        {" 12", "integer"},
+        {"\v12", "number"},
+        {"1e5", "number"},
+        {"-1.2345678901234567e-123", "number"},
+        {"4.900090E-154", "number"},
+        {"0.000848350696766815", "number"},
+        {"inf", "number"},
+        {"-Infinity", "number"},
+        {"nan(abc_1)", "number"},
+        {"1e999", "number overflow"},
+        {"1.7976931348623159e308", "number overflow"},
+        {"-1e-400", "number underflow"},
+        {"2.4703282292062327e-324", "number underflow"},
+        {"0e-999", "number"},
+        {midpoint, "number digits-cut"},
+        {"1000000000000000000000", "integer"},
+        {"2.5 kg", "text text-after[ kg]"},
+        {"1.2.3", "text text-after[.3]"},
+        {"1e+", "text text-after[e+]"},
+        {"abc", "text no-number[abc]"},
+        {"- 5", "text no-number[- 5]"},
+        {".", "text no-number[.]"},
+        {"", "text no-number"},
+        {"1,5", "text text-after[,5]"},
+        {"0x10", "text text-after[x10]"},
+        {"12\r", "integer lone-cr"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checkedreal(c.text), c.found) << c.text;
+    // The values a flaw's message needs: what the number reads as.
+    line cut(midpoint);
+    verdict v = checkreal(cut.text);
+    ASSERT_EQ(v.count, 1);
+    EXPECT_EQ(v.found[0].x, 1.0);
+    EXPECT_EQ(v.found[0].y, 1.0000000000000002);
+    line after("2.5 kg");
+    EXPECT_EQ(checkreal(after.text).found[0].x, 2.5);
+}
+
+TEST(checks, nameLines) {
+    struct {
+        std::string text;
+        bool lf, first;
+        std::string found;
+    } cases[] = {
+        {"Record 0", true, true, "text"},
+        {"12", true, false, "integer"},
+        {"1.5", true, false, "number"},
+        {"inf", true, false, "number"},
+        {"12 Main St", true, false, "text"},
+        {std::string(42, 'N'), true, false, "text"},
+        {std::string(50, 'N'), true, false, "text long-name=50"},
+        {std::string(1023, 'N'), false, false, "text long-name=1022"}, // a piece: its last character is lost
+        {std::string("Ab\0cd", 5), true, false, "text nul"},
+        {"\xef\xbb\xbfRecord 0", true, true, "text bom"},
+        {"\xef\xbb\xbfRecord 0", true, false, "text"},
+        {"Ab\rcd", true, false, "text lone-cr"},
+    };
+    for (const auto& c : cases) {
+        line l(c.text);
+        EXPECT_EQ(shown(checkname(l.text, c.lf, c.first)), c.found) << c.text;
+    }
+}
+
+// Short lines of the bytes that numbers are made of, and of those that
+// break them: the quick checks give what the slow ones give.
+TEST(checks, quickAgreesWithSlow) {
+    const std::string alphabet = "0123456789000999-+.eE \t\v\r\0xin,";
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        std::string t;
+        for (std::size_t n = random() % 33; n > 0; --n)
+            t += alphabet[random() % alphabet.size()];
+        line l(t);
+        ASSERT_EQ(shown(checkint(l.text)), shown(checkintslowly(l.text))) << "int: " << t;
+        ASSERT_EQ(shown(checkreal(l.text)), shown(checkrealslowly(l.text))) << "real: " << t;
+    }
+}
+
+TEST(checks, classesAreTheSameEitherWay) {
+    std::mt19937 random(3);
+    for (int i = 0; i < 20000; ++i) {
+        char bytes[32];
+        for (char& b : bytes)
+            b = static_cast<char>(random() % 4 == 0 ? "0\t\n\r \v9.\0"[random() % 9] : random());
+        linebits a = classifywords(bytes);
+#if defined(__SSE2__)
+        linebits b = classifysse2(bytes);
+        ASSERT_EQ(a.digit, b.digit);
+        ASSERT_EQ(a.blank, b.blank);
+        ASSERT_EQ(a.space, b.space);
+        ASSERT_EQ(a.stray, b.stray);
+#endif
+        for (int k = 0; k < 32; ++k) {
+            auto c = static_cast<unsigned char>(bytes[k]);
+            ASSERT_EQ(a.digit >> k & 1, c >= '0' && c <= '9');
+            ASSERT_EQ(a.blank >> k & 1, c == ' ' || c == '\t');
+            ASSERT_EQ(a.space >> k & 1, c == ' ' || (c >= '\t' && c <= '\r'));
+            ASSERT_EQ(a.stray >> k & 1, c == 0 || c == '\r');
+        }
+    }
+}
+
+std::string message(const flaw& f, int field) {
+    char text[messagesize];
+    return {text, flawmessage(f, field, text)};
+}
+
+TEST(messages, sayWhatCannotBeSeen) {
+    struct {
+        std::string text, said;
+    } cases[] = {
+        {"\xc2\xa0" "12", "no digits where the number starts, reads as 0: \"\\u00a012\" (\\u00a0 is a no-break "
+                           "space)"},
+        {"x\xe2\x80\x8b", "no digits, reads as 0: \"x\\u200b\" (\\u200b is a zero-width space)"},
+        {"\xe2\x80\x8f" "x", "no digits, reads as 0: \"\\u200fx\" (\\u200f is a right-to-left mark)"},
+        {"\xf3\xa0\x80\x81" "x", "no digits, reads as 0: \"\\U000e0001x\" (\\U000e0001 is a tag character)"},
+        {"- 5\xc2\xa0", "reads as 0: \"- 5\\u00a0\" (a blank after the sign; \\u00a0 is a no-break space)"},
+        {"Größe", "no digits, reads as 0: \"Größe\""},
+        {"\x01\xff\"\\", "no digits, reads as 0: \"\\x01\\xff\\\"\\\\\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(message({kind::nodigits, 0, 0, 0, c.text.data(), c.text.size()}, 1), c.said) << c.text;
+    std::string rest = "\xc2\xa0";
+    EXPECT_EQ(message({kind::textafter, 12, 0, 0, rest.data(), rest.size()}, 3),
+              "text after the number is ignored: \"\\u00a0\" (reads as 12; \\u00a0 is a no-break space)");
+}
+
+TEST(messages, countLinesAndRecordsAsPeopleDo) {
+    auto cut = [](int missing, long long line, linecount count) {
+        char text[messagesize];
+        return std::string(text, cutshortmessage(missing, line, count, text));
+    };
+    EXPECT_EQ(cut(1, 19, {19, 19, 0}),
+              "the text ends inside the record: its last line is missing and read as line 19 again "
+              "(19 lines: 1 fewer than a record takes)");
+    EXPECT_EQ(cut(19, 1, {1, 1, 0}),
+              "the text ends inside the record: its last 19 lines are missing and read as line 1 again "
+              "(1 line: 19 fewer than a record takes)");
+    EXPECT_EQ(cut(18, 22, {22, 22, 1}),
+              "the text ends inside the record: its last 18 lines are missing and read as line 22 again "
+              "(22 lines: 2 more than 1 record takes, 18 fewer than 2)");
+    EXPECT_EQ(cut(19, 100, {100, 101, 5}),
+              "the text ends inside the record: its last 19 lines are missing and read as line 100 again "
+              "(100 lines, read as 101: 1 more than 5 records take, 19 fewer than 6)");
+    auto last = [](const std::string& t, linecount count) {
+        char text[messagesize];
+        return std::string(text, lastlinemessage(t, count, text));
+    };
+    EXPECT_EQ(last("x", {1, 1, 0}), "the last line has no line end: it is read as a name line and dropped, with no "
+                                     "record: \"x\" (the only line of the text)");
+    EXPECT_EQ(last("x", {21, 21, 1}), "the last line has no line end: it is read as a name line and dropped, with "
+                                       "no record: \"x\" (21 lines: 1 more than 1 record takes)");
+}
+
+} // namespace
