@@ -266,7 +266,7 @@ void checkintfully(verdict& v, std::string_view text, nulcr bytes) {
         saywraps(v, text.substr(0, form.end), form.value);
     std::string_view rest = after(text, form.end);
     if (rest.empty()) {
-        v.form = shape::integer;
+        v.form = form.wrapped ? shape::wide : shape::integer;
         return;
     }
     add(v, kind::textafter, trimmed(rest), form.value);
@@ -410,10 +410,11 @@ struct quickline {
         return true;
     }
     std::int16_t value = valueof(s);
-    if (outside(s + first, s + end, negative))
+    bool wide = outside(s + first, s + end, negative);
+    if (wide)
         add(v, kind::wraps, {s + b, end - b}, value);
     if (q.last <= end) {
-        v.form = shape::integer;
+        v.form = wide ? shape::wide : shape::integer;
         return true;
     }
     add(v, kind::textafter, {s + end, q.last - end}, value);
@@ -474,7 +475,8 @@ struct quickline {
     }
     // Integer-shaped when the integer syntax reads it whole too: only
     // blanks before it, no point, no exponent.
-    v.form = r == runend(q.blank, 0) && !point && !exponent ? shape::integer : shape::number;
+    bool integral = r == runend(q.blank, 0) && !point && !exponent;
+    v.form = !integral ? shape::number : outside(s + first, s + intend, s[r] == '-') ? shape::wide : shape::integer;
     return true;
 }
 
@@ -488,7 +490,7 @@ verdict checkint(std::string_view text, nulcr bytes) {
     std::size_t intend = 0;
     plain form = isshort(s, text.size()) ? plainshort(s, text.size(), intend) : other;
     if (form != other) {
-        v.form = form == integer || form == integerwraps ? shape::integer : shape::number;
+        v.form = form == integer ? shape::integer : form == integerwraps ? shape::wide : shape::number;
         if (form == integerwraps || form == fractionwraps)
             add(v, kind::wraps, text.substr(0, form == integerwraps ? text.size() : intend), valueof(s));
         if (form >= fraction)
@@ -513,7 +515,7 @@ verdict checkreal(std::string_view text, nulcr bytes) {
     std::size_t intend;
     plain form = isshort(text.data(), text.size()) ? plainshort(text.data(), text.size(), intend) : other;
     if (form != other) {
-        v.form = form == integer || form == integerwraps ? shape::integer : shape::number;
+        v.form = form == integer ? shape::integer : form == integerwraps ? shape::wide : shape::number;
     } else if (!text.empty() && nonumberstart(text)) {
         text = lookforstrays(v, text, bytes);
         add(v, kind::nonumber, trimmed(text));
@@ -558,7 +560,7 @@ shape shapeof(std::string_view text) {
     std::size_t intend;
     plain form = isshort(text.data(), text.size()) ? plainshort(text.data(), text.size(), intend) : other;
     if (form != other)
-        return form == integer || form == integerwraps ? shape::integer : shape::number;
+        return form == integer ? shape::integer : form == integerwraps ? shape::wide : shape::number;
     if (text.size() - 1 < quickmost) {
         verdict scratch;
         if (quickint(scratch, text.data(), text.size()))
@@ -568,6 +570,6 @@ shape shapeof(std::string_view text) {
     if (!i.digits)
         return shapeofnodigits(text);
     if (after(text, i.end).empty())
-        return shape::integer;
+        return i.wrapped ? shape::wide : shape::integer;
     return shapeafter(text, i.end);
 }

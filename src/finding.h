@@ -38,15 +38,23 @@ inline constexpr const char* kindnames[kinds] = {
 // The kind of that name; false for none.
 bool kindnamed(std::string_view name, kind& k);
 
+// What a finding means for the exit status: a warning (something may not
+// convert as meant) makes it 1; a note tells of something harmless.
+enum class severity : std::uint8_t { warning, note };
+
+inline severity severityof(kind k) {
+    return k == kind::eofmark ? severity::note : severity::warning;
+}
+
 inline constexpr int namefield = 0;
 inline constexpr int realfield = 19;
 inline constexpr int nofield = -1;   // a finding of a record as a whole
 inline constexpr int endoffile = -2; // a finding of the end of the text, outside any record
 
 // What the shift detection (shift.h) knows of a line: a plain integer
-// (blanks, a sign, digits), another number that reads whole (5.25, 1e3,
-// inf), or text.
-enum class shape : std::uint8_t { integer, number, text };
+// (blanks, a sign, digits) within -32768..32767, one beyond (a wide one),
+// another number that reads whole (5.25, 1e3, inf), or text.
+enum class shape : std::uint8_t { integer, wide, number, text };
 
 // What a line check found: its kind and what its message needs. Its text
 // is the part of the line the message quotes (the line itself, or the text
@@ -73,4 +81,10 @@ struct finding {
     kind what = kind::nodigits;
     long long lastline = 0; // for out-of-step: the end of its range
     std::string_view message;
+    // For out-of-step: lines missing (1) or extra (-1), the line proven to
+    // be the extra one (0: none), the kinds of field a missing line may be
+    // (a bit each: name, value, real).
+    int change = 0;
+    long long remove = 0;
+    std::uint8_t needs = 0;
 };

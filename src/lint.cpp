@@ -1,20 +1,23 @@
 #include "lint.h"
 
 #include "checks.h"
+#include "diff.h"
 #include "message.h"
 #include "order.h"
+#include "recent.h"
 #include "record.h"
 #include "shift.h"
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-constexpr long long kept = 8; // records whose count of findings at their start is kept
+constexpr long long counted = 2 * kept; // records whose count of findings at their start is kept
 
 // Where the reader stands.
 struct position {
@@ -24,7 +27,16 @@ struct position {
     long long record = 0;   // the record being read, as the counter shows it
     long long longline = 0; // the over-long line reported last (once, not for each piece)
     bool lf = true;         // the line read last ended with its LF
+    long long chars = 0;    // of the line being read, its pieces so far
+    int pieces = 0;
 };
+
+// The long lines read last: each read in pieces of 1023 characters.
+struct longline {
+    long long line = 0, chars = 0;
+    int pieces = 0;
+};
+constexpr int longkept = 8;
 
 // A stretch of records read out of step, while one is under way.
 struct stretch {
@@ -41,7 +53,28 @@ struct stretch {
 // for the count that a stretch hides.
 struct counts {
     long long plain = 0;
-    long long plainat[kept] = {};
+    long long plainat[counted] = {};
+};
+
+// An out-of-step finding said but not told yet: it waits for the end of its
+// stretch, where it is known whether the one extra line it names is proven
+// (every record read at the new reading fits it to the end), and how far
+// a long line that causes it reads the records off.
+struct waiting {
+    bool on = false;
+    shiftfound s;
+    bool proving = false;  // a line to prove extra
+    long long remove = 0;  // its line, record and field
+    long long record = 0;
+    int field = 0;
+    long long after = 0;   // the record of the line after it
+    bool repeats = false;  // it is one of a run of equal lines
+    char text[quotedmost];
+    std::size_t size = 0;
+    deletion hunk;         // for --diff
+    longline cause;        // a long line that causes the shift (line 0: none)
+    long long plainfirst = 0, plainremove = 0; // the records' findings before s.record and before `record`
+    long long shown = 0;
 };
 
 // The findings of the record being read, kept until it is known whether
@@ -74,9 +107,13 @@ struct checker {
     printer out;
     position at;
     counts c;
-    shiftstate shift;
+    shiftstate shift = openshift();
     order held;
     stretch st;
+    waiting wait;
+    recent texts;
+    difflist diffs;
+    longline longs[longkept];
     notes record;
     std::size_t window = 1; // groups the next kernel scan takes: small after a group read line by line
 };
@@ -94,12 +131,14 @@ bool countonly(const checker& ch) {
 }
 
 // A held finding handed on: printed, but in the text form not where a
-// stretch read off hides it. True when printed.
+// stretch read off hides it (an out-of-step finding is always printed).
+// True when printed.
 bool emit(checker& ch, heldfinding& h) {
     finding f = h.f;
     f.message = {h.text, h.size};
-    bool hide = ch.out.how == form::text && ch.st.on && f.record >= ch.st.first && !h.always;
-    return !hide && print(ch.out, f);
+    bool shift = f.what == kind::outofstep;
+    bool hide = ch.out.how == form::text && ch.st.on && f.record >= ch.st.first && !h.always && !h.shown && !shift;
+    return !hide && print(ch.out, f, shift);
 }
 
 auto handon(checker& ch) {
@@ -174,12 +213,17 @@ std::size_t render(const checker& ch, const notes::note& n, char* text) {
 }
 
 // Holds the findings kept for the record: all of them, or (in step, in the
-// text form) while they may still be among the first `max`.
-void holdnotes(checker& ch, bool all) {
+// text form) while they may still be among the first `max`, or (in a
+// stretch read off) only those of the end of the text.
+enum class holding { all, first, end };
+
+void holdnotes(checker& ch, holding which) {
     for (int i = 0; i < ch.record.count; ++i) {
-        if (!all && ch.out.shown + static_cast<long long>(ch.held.count) >= ch.out.max)
-            return;
         const notes::note& n = ch.record.items[i];
+        if (which == holding::end && !n.always)
+            continue;
+        if (which == holding::first && ch.out.shown + static_cast<long long>(ch.held.count) >= ch.out.max)
+            return;
         heldfinding& h = hold(ch.held, {n.line, ch.at.record, n.field, n.f.what, 0, {}}, n.always, handon(ch));
         h.size = render(ch, n, h.text);
     }
@@ -205,33 +249,161 @@ void noteend(checker& ch, kind k, long long line, std::string_view text = {}) {
 void endstretch(checker& ch, long long record) {
     if (!ch.st.on)
         return;
-    long long hidden = ch.c.plainat[record % kept] - ch.st.plain - ch.st.shown;
+    long long hidden = ch.c.plainat[record % counted] - ch.st.plain - ch.st.shown;
     ch.t.hidden += hidden;
     printstretch(ch.out, ch.st.line, ch.st.first, record - 1, ch.st.off, hidden);
     ch.st.on = false;
 }
 
-// A shift confirmed: the out-of-step finding comes before the findings of
-// its lines, and the stretch read off begins. One under way ends first.
-void sayshift(checker& ch, const shiftfound& s) {
-    long long shown = 0; // findings of the records from s.record on, printed before its stretch
-    if (ch.st.on) {
-        releaserecords(ch.held, s.record, handon(ch));
-        endstretch(ch, s.record);
-    } else {
-        releaselines(ch.held, s.line, [&](heldfinding& h) {
-            shown += emit(ch, h) && h.f.record >= s.record && !h.always;
-        });
+// How far held findings may go on: not past the range of a shift that
+// waits to be told.
+long long waitline(const checker& ch) {
+    return ch.wait.on ? ch.wait.s.line : LLONG_MAX;
+}
+
+// Tells the waiting shift: its out-of-step finding, in its place among the
+// findings held; `last` is the last record of its stretch (-1 not known).
+void tell(checker& ch, long long last) {
+    waiting& w = ch.wait;
+    const shiftfound& s = w.s;
+    shiftwords words;
+    words.lines = s.lines;
+    words.line = s.line;
+    words.lastline = s.lastline;
+    words.atorbefore = s.atorbefore;
+    words.atend = s.atend;
+    words.needs = s.needs;
+    words.needsrecord = s.needsrecord;
+    words.needsfields[0] = s.needsfields[0];
+    words.needsfields[1] = s.needsfields[1];
+    finding f{s.line, s.record, nofield, kind::outofstep, s.lastline, {}};
+    f.change = s.lines > 0 ? 1 : -1;
+    f.needs = s.lines == 1 && !s.atorbefore ? s.needs : 0;
+    bool proven = w.proving && last >= 0;
+    if (w.cause.line > 0) {
+        // The long-line finding that explains it is shown.
+        eachheld(ch.held, [&](heldfinding& h) { h.shown = h.shown || (h.f.what == kind::longline && h.f.line == w.cause.line); });
+        words.longline = w.cause.line;
+        words.chars = w.cause.chars;
+        words.pieces = w.cause.pieces;
+        words.first = s.record;
+        words.last = last;
+    } else if (proven) {
+        // A stretch to the end of the text ends, once the line is taken
+        // out, at the record of the line before the last.
+        if (last == ch.at.record - 1 && ch.at.read > 0)
+            last = std::min(last, (ch.at.read - 2) / static_cast<long long>(grouplines));
+        words.remove = w.remove;
+        words.text = {w.text, w.size};
+        words.repeats = w.repeats;
+        words.field = w.field;
+        words.first = w.after;
+        words.last = last;
+        f = {w.remove, w.record, w.field, kind::outofstep, s.lastline, {}};
+        f.change = -1;
+        f.remove = w.remove;
+        if (!w.hunk.lines.empty())
+            adddeletion(ch.diffs, std::move(w.hunk));
+        // The stretch read off begins at the extra line, not before.
+        if (ch.st.on && ch.st.first == s.record) {
+            ch.st.first = w.record;
+            ch.st.plain = w.plainremove;
+            ch.st.shown = 0;
+        }
     }
+    w.on = false;
+    if (ch.out.how == form::quiet)
+        return;
+    heldfinding& h = holdat(ch.held, f, false, handon(ch));
+    h.size = shiftmessage(words, h.text);
+}
+
+// The long line read last that was read in pieces and ended at `line`, or
+// none (line 0).
+longline longat(const checker& ch, long long line) {
+    for (const longline& l : ch.longs)
+        if (l.line == line && l.pieces > 1)
+            return l;
+    return {};
+}
+
+// What a shift said waits for, from the lines kept: a long line that
+// causes it, or the one extra line to prove, its text and its hunk.
+void prepare(checker& ch, const shiftfound& s) {
+    waiting& w = ch.wait;
+    w = {};
+    w.on = true;
+    w.s = s;
+    w.plainfirst = ch.c.plainat[s.record % counted];
+    // A long line read as pieces causes the lines extra when one of its
+    // later pieces is in the range.
+    if (s.lines < 0) {
+        for (long long r = std::max(1LL, s.readfirst); r <= s.readlast + 1; ++r) {
+            long long line = lineofread(ch.shift, r);
+            if (line > 0 && line == lineofread(ch.shift, r - 1)) {
+                w.cause = longat(ch, line);
+                if (w.cause.line > 0)
+                    return;
+            }
+        }
+    }
+    if (s.candidate < 0)
+        return;
+    // The candidate and the lines equal to it before it are one run.
+    std::string_view text, other;
+    ending end, otherend;
+    if (!recentline(ch.texts, s.candidate, text, end))
+        return;
+    for (long long r = s.candidatefirst; r < s.candidate; ++r)
+        if (!recentline(ch.texts, r, other, otherend) || other != text)
+            return;
+    long long line = lineofread(ch.shift, s.candidate);
+    if (line == lineofread(ch.shift, s.candidate - 1) || line == lineofread(ch.shift, s.candidate + 1))
+        return; // a piece of a long line
+    w.proving = true;
+    w.remove = line;
+    w.record = s.candidate / static_cast<long long>(grouplines);
+    w.field = static_cast<int>(s.candidate % static_cast<long long>(grouplines));
+    w.after = (s.candidate + 1) / static_cast<long long>(grouplines);
+    w.repeats = s.candidatefirst < s.candidate;
+    w.size = std::min(text.size(), quotedmost);
+    std::memcpy(w.text, text.data(), w.size);
+    w.plainremove = ch.c.plainat[w.record % counted];
+    if (!ch.opts.diff)
+        return;
+    // The hunk: the line and up to three whole lines each side.
+    for (long long r = s.candidate - context; r <= s.candidate + context; ++r) {
+        long long at = lineofread(ch.shift, r);
+        if (r < 0 || at <= 0 || !recentline(ch.texts, r, other, otherend))
+            continue;
+        if (at == lineofread(ch.shift, r - 1) || at == lineofread(ch.shift, r + 1))
+            continue; // a piece of a long line is no line of the diff
+        w.hunk.lines.push_back({at, std::string(other), otherend});
+    }
+    w.hunk.line = line;
+    if (!std::any_of(w.hunk.lines.begin(), w.hunk.lines.end(), [&](const hunkline& l) { return l.line == line; }))
+        w.hunk.lines.clear();
+}
+
+// A shift confirmed: a shift waiting ends with its stretch; the findings
+// held before the new range go on; the out-of-step finding is told at once
+// or waits; the stretch read off begins. Findings of a record from
+// s.record on that are printed now count as shown for its stretch.
+void sayshift(checker& ch, const shiftfound& s) {
+    if (ch.wait.on)
+        tell(ch, s.record - 1);
+    long long shown = 0;
+    release(ch.held, LLONG_MAX, s.line, [&](heldfinding& h) {
+        shown += emit(ch, h) && h.f.record >= s.record && !h.always;
+    });
+    endstretch(ch, s.record);
     ++ch.t.found;
     ++ch.t.counts[static_cast<std::size_t>(kind::outofstep)];
-    int delta = linesoff((s.to - s.from + static_cast<int>(grouplines)) % static_cast<int>(grouplines));
-    char text[messagesize];
-    std::size_t size = shiftmessage(std::abs(delta), s.line, s.lastline, text);
-    print(ch.out, {s.line, s.record, nofield, kind::outofstep, s.lastline, {text, size}}, true);
-    releaserecords(ch.held, s.record, handon(ch));
+    prepare(ch, s);
     if (s.to != 0)
-        ch.st = {true, s.record, s.lastline, std::abs(linesoff(s.to)), ch.c.plainat[s.record % kept], shown};
+        ch.st = {true, s.record, s.lastline, std::abs(linesoff(s.to)), ch.wait.plainfirst, shown};
+    if (ch.wait.cause.line == 0 && !ch.wait.proving)
+        tell(ch, -1);
 }
 
 // A record read and checked: its findings held where they may be printed,
@@ -244,34 +416,62 @@ void endrecord(checker& ch, bool partial = false) {
         // fits the reading stay hidden: it is never the first of a shift
         // said later.
         if (ch.out.how == form::json)
-            holdnotes(ch, true);
+            holdnotes(ch, holding::all);
         else if (ch.st.on)
-            (fitsreading(ch.shift) ? void() : holdnotes(ch, true));
+            holdnotes(ch, fitsreading(ch.shift) ? holding::end : holding::all);
         else
-            holdnotes(ch, false);
+            holdnotes(ch, holding::first);
+    }
+    // A record read at the new reading that does not fit it disproves the
+    // extra line; so many findings held that the rest might not fit tell
+    // the shift as it stands (the JSON form holds every one).
+    if (ch.wait.on && ch.wait.proving && !fitsreading(ch.shift))
+        ch.wait.proving = false;
+    if (ch.wait.on && ch.held.count > ordermost / 2) {
+        ch.wait.proving = false;
+        tell(ch, -1);
+    } else if (ch.wait.on && ch.wait.cause.line == 0 && !ch.wait.proving) {
+        tell(ch, -1);
     }
     if (ignored(ch, kind::outofstep)) {
-        releaserecords(ch.held, ch.at.record + 1, handon(ch));
+        release(ch.held, ch.at.record + 1, LLONG_MAX, handon(ch));
     } else {
         shiftfound found;
         if (feedshift(ch.shift, found, partial))
             sayshift(ch, found);
-        releaserecords(ch.held, firstundecided(ch.shift), handon(ch));
+        release(ch.held, firstundecided(ch.shift), waitline(ch), handon(ch));
     }
     ++ch.at.record;
-    ch.c.plainat[ch.at.record % kept] = ch.c.plain;
+    ch.c.plainat[ch.at.record % counted] = ch.c.plain;
 }
 
 // The next line, with its line number: the line after the last LF
 // delivered. The pieces of an over-long line share its number.
 bool next(checker& ch, textsource& src) {
+    secure(ch.texts); // the reader's block may move
     if (!readline(src))
         return false;
     ch.at.line = ch.at.nextline;
     ch.at.lf = src.line.ends_with('\n');
     ch.at.nextline += ch.at.lf;
     ++ch.at.read;
+    // A line read in pieces: its length, once it ends.
+    ch.at.chars += static_cast<long long>(src.line.size()) - ch.at.lf;
+    ++ch.at.pieces;
+    if (ch.at.lf || src.eof || (src.drained && src.pos == src.end)) {
+        if (ch.at.pieces > 1)
+            ch.longs[ch.at.line % longkept] = {ch.at.line, ch.at.chars, ch.at.pieces};
+        ch.at.chars = 0;
+        ch.at.pieces = 0;
+    }
     return true;
+}
+
+// How the line the reader delivered last ended.
+ending endof(const textsource& src) {
+    if (!src.line.ends_with('\n'))
+        return ending::none;
+    return src.buf + src.pos == src.line.data() + src.line.size() + 1 ? ending::crlf : ending::lf;
 }
 
 // The text of the line the reader delivered last, and whether it is a
@@ -295,6 +495,8 @@ bool checkgroup(checker& ch, textsource& src) {
     recordshape& shapes = nextshape(ch.shift);
     startrecord(ch, true);
     delivered name = lastread(src);
+    keepstart(ch.texts, ch.at.record);
+    keepline(ch.texts, ch.at.record, name.text, endof(src));
     shapes.line[0] = ch.at.line;
     notepiece(ch, name.piece, namefield);
     verdict v = checkname(name.text, src.line.ends_with('\n'), ch.at.record == 0);
@@ -312,6 +514,7 @@ bool checkgroup(checker& ch, textsource& src) {
             continue;
         }
         delivered line = lastread(src);
+        keepline(ch.texts, ch.at.record, line.text, endof(src));
         shapes.line[field] = ch.at.line;
         notepiece(ch, line.piece, field);
         verdict f = field == realfield ? checkreal(line.text) : checkint(line.text);
@@ -344,8 +547,8 @@ void checklines(checker& ch, const char* base, std::uint32_t start, const std::u
     }
     if (fractions != 0 && ch.record.counting && !ignored(ch, kind::textafter))
         countmany(ch, kind::textafter, countbits(fractions));
-    shapes.number |= fractions << 1;
-    shapes.integer |= integers << 1;
+    shapes.mask[static_cast<int>(shape::number)] |= fractions << 1;
+    shapes.mask[static_cast<int>(shape::integer)] |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);
     verdict r = checkreal({base + realstart, textend(group[grouplines - 1]) - realstart}, bytes);
     noteall(ch, nameline + realfield, realfield, r);
@@ -378,6 +581,7 @@ std::size_t checkwhole(checker& ch, textsource& src) {
         recordshape& shapes = nextshape(ch.shift);
         shapes.line[0] = nameline;
         shapes.consecutive = true;
+        keepwhole(ch.texts, ch.at.record, base, start, group);
         startrecord(ch, false);
         // In a stretch read off, most records fit the reading, and their
         // findings stay hidden: they are only counted at first, and a
@@ -391,7 +595,7 @@ std::size_t checkwhole(checker& ch, textsource& src) {
         if (secondlook && !fitsreading(ch.shift)) {
             ch.record.counting = false;
             ch.record.keep = true;
-            shapes.integer = shapes.number = shapes.text = 0;
+            std::fill(std::begin(shapes.mask), std::end(shapes.mask), 0);
             checklines(ch, base, start, group, clean[g], 0, seen, nameline, shapes);
         }
         ch.at.line = nameline + realfield;
@@ -412,9 +616,11 @@ std::size_t checkwhole(checker& ch, textsource& src) {
 // The end of the text: the findings still held, the stretch read off (the
 // findings of the end come after the line that sums it up).
 void finish(checker& ch) {
+    if (ch.wait.on)
+        tell(ch, ch.at.record - 1);
     releaseuntilalways(ch.held, handon(ch));
     endstretch(ch, ch.at.record);
-    releaserecords(ch.held, ch.at.record + 1, handon(ch));
+    release(ch.held, LLONG_MAX, LLONG_MAX, handon(ch));
 }
 
 bool readall(checker& ch, textsource& src) {
@@ -465,5 +671,7 @@ bool lintsource(const lintoptions& opts, const kernel* k, textsource& src, outpu
         noteend(*ch, kind::empty, ch->at.nextline);
     finish(*ch);
     printsummary(ch->out, t);
+    if (opts.diff)
+        putdiff(out, opts.file, ch->diffs);
     return true;
 }

@@ -25,6 +25,7 @@ struct lintoptions {
     long long max = 20;       // findings printed in full in the text form
     form how = form::text;
     bool ignored[kinds] = {}; // kinds left out of output, counts and status
+    bool diff = false;        // the proven deletions as a unified diff after the findings (the form quiet, then)
 };
 
 // Reads the whole text source and prints its findings to `out`, then (in

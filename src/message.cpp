@@ -314,18 +314,175 @@ std::size_t longlinemessage(char* out) {
     return done(w);
 }
 
-std::size_t shiftmessage(long long lines, long long line, long long lastline, char* out) {
-    words w{out};
-    if (lines == 1) {
-        say(w, "out of step: a line is missing or extra between line ");
-    } else {
-        say(w, "out of step: ");
-        say(w, lines);
-        say(w, " lines are missing or extra between line ");
+namespace {
+
+// "1,234": a count as people read it.
+void saygrouped(words& w, long long n) {
+    char digits[24];
+    auto size = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    for (std::size_t i = 0; i < size; ++i) {
+        say(w, {digits + i, 1});
+        if (size - i > 1 && (size - i - 1) % 3 == 0 && digits[0] != '-')
+            say(w, ",");
     }
-    say(w, line);
-    say(w, " and line ");
-    say(w, lastline);
+}
+
+void sayfield(words& w, int field) {
+    if (field == namefield) {
+        say(w, "the name");
+    } else if (field == realfield) {
+        say(w, "the real");
+    } else {
+        say(w, "value ");
+        say(w, static_cast<long long>(field));
+    }
+}
+
+// The fields of a record where a missing line may go: "record 19's values 1
+// to 18 or its real".
+void sayfields(words& w, long long record, std::uint32_t fields, bool& any) {
+    bool first = true;
+    for (int f = 0; f < realfield + 1;) {
+        if (!(fields >> f & 1)) {
+            ++f;
+            continue;
+        }
+        int to = f;
+        if (f != namefield && f != realfield)
+            while (to + 1 < realfield && (fields >> (to + 1) & 1))
+                ++to;
+        say(w, any ? " or " : "");
+        if (first) {
+            say(w, "record ");
+            say(w, record);
+            say(w, "'s ");
+        } else {
+            say(w, "its ");
+        }
+        if (f == namefield) {
+            say(w, "name");
+        } else if (f == realfield) {
+            say(w, "real");
+        } else if (to == f) {
+            say(w, "value ");
+            say(w, static_cast<long long>(f));
+        } else {
+            say(w, "values ");
+            say(w, static_cast<long long>(f));
+            say(w, " to ");
+            say(w, static_cast<long long>(to));
+        }
+        first = false;
+        any = true;
+        f = to + 1;
+    }
+}
+
+void sayneeds(words& w, const shiftwords& s) {
+    say(w, " (");
+    bool any = false;
+    sayfields(w, s.needsrecord, s.needsfields[0], any);
+    sayfields(w, s.needsrecord + 1, s.needsfields[1], any);
+    say(w, "): ");
+    const char* kinds[] = {"a name", "an integer line", "the real"};
+    bool said = false;
+    for (int k = 0; k < 3; ++k) {
+        if (s.needs >> k & 1) {
+            say(w, said ? " or " : "");
+            say(w, kinds[k]);
+            said = true;
+        }
+    }
+}
+
+void sayrecords(words& w, long long first, long long last) {
+    if (last < first) {
+        say(w, "the records from ");
+        say(w, first);
+        say(w, " on");
+    } else if (last == first) {
+        say(w, "record ");
+        say(w, first);
+    } else {
+        say(w, "records ");
+        say(w, first);
+        say(w, " to ");
+        say(w, last);
+    }
+}
+
+} // namespace
+
+std::size_t shiftmessage(const shiftwords& s, char* out) {
+    words w{out};
+    say(w, "out of step: ");
+    if (s.longline > 0) {
+        say(w, "line ");
+        say(w, s.longline);
+        say(w, " is ");
+        saygrouped(w, s.chars);
+        say(w, " characters long: it is read as ");
+        say(w, static_cast<long long>(s.pieces));
+        say(w, " lines, so ");
+        sayrecords(w, s.first, s.last);
+        say(w, s.last == s.first ? " reads " : " read ");
+        say(w, s.pieces == 2 ? "one line off" : "");
+        if (s.pieces != 2) {
+            say(w, static_cast<long long>(s.pieces - 1));
+            say(w, " lines off");
+        }
+        say(w, "; shorten it");
+        return done(w);
+    }
+    if (s.remove > 0) {
+        say(w, "line ");
+        say(w, s.remove);
+        say(w, " is extra (");
+        if (s.repeats) {
+            say(w, "it repeats line ");
+            say(w, s.remove - 1);
+        } else {
+            sayquoted(w, s.text.substr(0, quotedmost));
+            say(w, " where ");
+            sayfield(w, s.field);
+            say(w, " belongs");
+        }
+        say(w, "): deleting it ");
+        if (s.last < s.first) {
+            say(w, "leaves only whole records");
+        } else {
+            say(w, "puts ");
+            sayrecords(w, s.first, s.last);
+            say(w, " back in step");
+        }
+        return done(w);
+    }
+    long long n = s.lines < 0 ? -s.lines : s.lines;
+    if (n == 1) {
+        say(w, "a line is ");
+    } else {
+        say(w, n);
+        say(w, " lines are ");
+    }
+    say(w, s.lines > 0 ? "missing " : "extra ");
+    if (s.atorbefore) {
+        say(w, "at or before line ");
+        say(w, s.lastline);
+    } else if (s.line == s.lastline) {
+        say(w, s.lines < 0 ? "at line " : s.atend ? "after line " : "before line ");
+        say(w, s.line);
+    } else if (s.atend) {
+        say(w, "between line ");
+        say(w, s.line);
+        say(w, " and the end of the text");
+    } else {
+        say(w, "between line ");
+        say(w, s.line);
+        say(w, " and line ");
+        say(w, s.lastline);
+    }
+    if (s.needs != 0 && !s.atorbefore)
+        sayneeds(w, s);
     return done(w);
 }
 

@@ -6,6 +6,7 @@
 #include "finding.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 inline constexpr std::size_t messagesize = 640;
@@ -25,8 +26,32 @@ std::size_t flawmessage(const flaw& f, int field, char* out);
 // A line longer than 1022 characters.
 std::size_t longlinemessage(char* out);
 
-// Out of step: `lines` lines missing or extra between `line` and `lastline`.
-std::size_t shiftmessage(long long lines, long long line, long long lastline, char* out);
+// What an out-of-step finding says.
+struct shiftwords {
+    int lines = 0;              // missing (above 0) or extra (below 0)
+    long long line = 0, lastline = 0; // where
+    bool atorbefore = false;    // the range may reach further back
+    bool atend = false;         // a missing line may go after the last line
+    // One missing line: the kinds of field it may be (a bit each: name,
+    // value, real), and the fields, of record `needsrecord` and the next.
+    std::uint8_t needs = 0;
+    long long needsrecord = 0;
+    std::uint32_t needsfields[2] = {};
+    // One extra line proven: its line, its text (or that it repeats the
+    // line before), the field it stands in, and the records its deletion
+    // puts back in step (none when `last` < `first`).
+    long long remove = 0;
+    std::string_view text;
+    bool repeats = false;
+    int field = 0;
+    long long first = 0, last = -1;
+    // A long line that causes the shift: its line, its characters, the
+    // lines it is read as; the records read off (from `first` on when
+    // `last` < `first`).
+    long long longline = 0, chars = 0;
+    int pieces = 0;
+};
+std::size_t shiftmessage(const shiftwords& w, char* out);
 
 // How many lines the text has, as the last findings tell it: `lines` as a
 // user counts them (grep -c ''), `read` as the reader delivers them (the

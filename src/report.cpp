@@ -127,9 +127,29 @@ void putjson(printer& p, const finding& f) {
     add(l, kindnames[static_cast<std::size_t>(f.what)]);
     add(l, "\",\"message\":");
     addjson(l, f.message, sizeof text);
+    add(l, severityof(f.what) == severity::note ? ",\"severity\":\"note\"" : ",\"severity\":\"warning\"");
     if (f.what == kind::outofstep) {
         add(l, ",\"lastline\":");
         add(l, f.lastline);
+        if (f.change != 0)
+            add(l, f.change > 0 ? ",\"change\":\"missing\"" : ",\"change\":\"extra\"");
+        if (f.remove > 0) {
+            add(l, ",\"delete\":");
+            add(l, f.remove);
+        }
+        if (f.needs != 0) {
+            const char* kinds[] = {"\"name\"", "\"integer\"", "\"real\""};
+            add(l, ",\"needs\":[");
+            const char* comma = "";
+            for (int k = 0; k < 3; ++k) {
+                if (f.needs >> k & 1) {
+                    add(l, comma);
+                    add(l, kinds[k]);
+                    comma = ",";
+                }
+            }
+            add(l, "]");
+        }
     }
     add(l, "}\n");
     put(*p.out, {l.text, l.n});

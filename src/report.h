@@ -37,6 +37,7 @@ struct tally {
     long long found = 0;    // findings in all
     long long records = 0;  // records with at least one in a field
     long long counts[kinds] = {};
+    long long notes = 0;    // of them of severity note
     long long hidden = 0;   // not printed, in stretches read out of step
 };
 

@@ -1,234 +1,318 @@
 #include "shift.h"
 
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int fields = static_cast<int>(grouplines);
 constexpr std::uint32_t allfields = (std::uint32_t{1} << fields) - 1;
-constexpr int needmargin = 3;
+constexpr int unit = 16;             // costs in 1/16 of a nat
+constexpr int enough = 12 * unit;    // the evidence that says a shift
+constexpr int costliest = 10 * unit; // what one line may cost at most
+constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
 
-// The fields of the record that have one of the shapes.
-std::uint32_t maskof(const recordshape& r, std::uint8_t shapes) {
-    return (shapes & 1 ? r.integer : 0) | (shapes & 2 ? r.number : 0) | (shapes & 4 ? r.text : 0);
-}
-
-// The field of a record read at offset d that holds what its writer meant
-// for field w.
-constexpr int fieldfor(int w, int d) {
-    return (w - d + fields) % fields;
-}
-
-struct places {
-    std::uint32_t name[fields], real[fields];
+// What is believed of each kind of field before any record is read, as
+// counts of each shape (integer, wide, number, text) out of 8.
+constexpr double prior[3][shapes] = {
+    {0.3, 0.15, 0.25, 7.3},  // names are text
+    {7.6, 0.3, 0.05, 0.05},  // values integers
+    {0.5, 0.15, 7.0, 0.35},  // reals other numbers
 };
+constexpr double priorweight = 8;
 
-// Where each reading puts the name and the real, as a bit each.
-constexpr places where = [] {
-    places p{};
-    for (int d = 0; d < fields; ++d) {
-        p.name[d] = std::uint32_t{1} << fieldfor(0, d);
-        p.real[d] = std::uint32_t{1} << fieldfor(fields - 1, d);
+// A shape fits a kind of field when at least one in 64 of the kind has it;
+// it is common, so that a record of such lines passes unweighed while no
+// other reading gathers evidence, when one in 8 has it.
+constexpr double plausibleshare = 1.0 / 64;
+constexpr double commonshare = 1.0 / 8;
+
+// The name and the real of the writer, as the fields that hold them at
+// reading d.
+int namefieldat(int d) {
+    return (fields - d) % fields;
+}
+int realfieldat(int d) {
+    return (2 * fields - 1 - d) % fields;
+}
+
+void recost(shiftstate& s) {
+    for (int k = 0; k < 3; ++k) {
+        double total = priorweight;
+        for (int sh = 0; sh < shapes; ++sh)
+            total += static_cast<double>(s.counts[k][sh]);
+        s.plausible[k] = s.common[k] = 0;
+        for (int sh = 0; sh < shapes; ++sh) {
+            double p = (static_cast<double>(s.counts[k][sh]) + prior[k][sh]) / total;
+            s.cost[k][sh] = std::min(costliest, static_cast<int>(std::lround(-unit * std::log(p))));
+            s.plausible[k] = static_cast<std::uint8_t>(s.plausible[k] | (p >= plausibleshare ? 1 << sh : 0));
+            s.common[k] = static_cast<std::uint8_t>(s.common[k] | (p >= commonshare ? 1 << sh : 0));
+        }
     }
-    return p;
-}();
-
-// The fields of the record that fit reading d.
-std::uint32_t fitting(const shiftstate& s, const recordshape& r, int d) {
-    std::uint32_t name = where.name[d];
-    std::uint32_t real = where.real[d];
-    std::uint32_t values = allfields & ~(name | real);
-    return (values & r.integer) | (name & maskof(r, s.nameshapes)) | (real & maskof(r, s.realshapes));
 }
 
-// How many lines of the record misfit reading d, counted once for all
-// readings: each fits the record's integer lines but the two it takes for
-// the name and the real, and those two where their shape is one that names
-// or reals have.
-struct fitcounts {
-    std::uint32_t integer, names, reals; // the fields of each kind
-    int integers;
+// The shape of each field of a record, -1 for none.
+struct shaped {
+    signed char of[grouplines];
 };
 
-fitcounts countsof(const shiftstate& s, const recordshape& r) {
-    return {r.integer, maskof(r, s.nameshapes), maskof(r, s.realshapes), countbits(r.integer)};
+shaped shapesof(const recordshape& r) {
+    shaped out;
+    for (int f = 0; f < fields; ++f) {
+        std::uint32_t bit = std::uint32_t{1} << f;
+        out.of[f] = -1;
+        for (int sh = 0; sh < shapes; ++sh)
+            if (r.mask[sh] & bit)
+                out.of[f] = static_cast<signed char>(sh);
+    }
+    return out;
 }
 
-int misfits(const fitcounts& c, int d) {
-    std::uint32_t name = where.name[d], real = where.real[d];
-    auto has = [](std::uint32_t mask, std::uint32_t bit) { return static_cast<int>((mask & bit) != 0); };
-    return fields - c.integers + has(c.integer, name) + has(c.integer, real) - has(c.names, name) -
-           has(c.reals, real);
+// The fields whose shape is not among `allowed` (by kind of field).
+std::uint32_t outside(const std::uint8_t* allowed, const recordshape& r, fieldkind k) {
+    std::uint32_t out = 0;
+    for (int sh = 0; sh < shapes; ++sh)
+        out |= allowed[k] >> sh & 1 ? 0 : r.mask[sh];
+    return out;
 }
 
-// The commonest shape (`usual` on a tie with it) and any other that at least
-// two, and one in 32, have.
-std::uint8_t plausible(const long long counts[3], shape usual) {
-    long long total = counts[0] + counts[1] + counts[2];
-    int best = static_cast<int>(usual);
-    for (int k = 0; k < 3; ++k)
-        if (counts[k] > counts[best])
-            best = k;
-    std::uint8_t shapes = static_cast<std::uint8_t>(1 << best);
-    for (int k = 0; k < 3; ++k)
-        if (counts[k] >= 2 && counts[k] * 32 >= total)
-            shapes = static_cast<std::uint8_t>(shapes | 1 << k);
-    return shapes;
+// The lines of the record whose shape the kind of field they hold at
+// reading d does not allow (a line missing, past the end, has none).
+std::uint32_t misfits(const std::uint8_t* allowed, const recordshape& r, int d) {
+    std::uint32_t name = std::uint32_t{1} << namefieldat(d), real = std::uint32_t{1} << realfieldat(d);
+    return (outside(allowed, r, valuekind) & ~(name | real)) | (outside(allowed, r, namekind) & name) |
+           (outside(allowed, r, realkind) & real);
 }
 
-// Names and reals of records that favour no other reading teach what
-// names and reals look like in this source: where the current reading puts
-// them.
+std::uint32_t present(const recordshape& r) {
+    return r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
+}
+
+// Whether every line the record has fits reading d.
+bool fits(const shiftstate& s, const recordshape& r, int d) {
+    return misfits(s.plausible, r, d) == 0;
+}
+
+// Learns the shapes of a record read at the current reading: of its lines
+// that fit their field (a line that does not, a typo or a line read off at
+// a shift, teaches nothing).
 void learn(shiftstate& s, const recordshape& r) {
-    auto of = [&](std::uint32_t bit) { return r.integer & bit ? 0 : r.number & bit ? 1 : 2; };
-    ++s.names[of(where.name[s.offset])];
-    ++s.reals[of(where.real[s.offset])];
-    // Taken again at every record at first, then every 64th: a shape of one
-    // in 32 is still seen in time.
-    long long total = s.names[0] + s.names[1] + s.names[2];
-    if (total < 64 || total % 64 == 0) {
-        s.nameshapes = plausible(s.names, shape::text);
-        s.realshapes = plausible(s.reals, shape::number);
+    std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
+    std::uint32_t fit = ~misfits(s.plausible, r, s.offset);
+    for (int sh = 0; sh < shapes; ++sh) {
+        std::uint32_t m = r.mask[sh] & fit;
+        s.counts[namekind][sh] += (m & name) != 0;
+        s.counts[realkind][sh] += (m & real) != 0;
+        s.counts[valuekind][sh] += countbits(m & ~(name | real));
+    }
+    // Weighed again at every record at first, then every 64th.
+    ++s.learnt;
+    if (s.learnt < 64 || s.learnt % 64 == 0)
+        recost(s);
+}
+
+// The record's cost at every reading: as if every line held a value, less
+// that for the two that hold the name and the real, plus theirs.
+void costs(const shiftstate& s, const shaped& r, int* out) {
+    int values = 0;
+    int asvalue[grouplines], asname[grouplines], asreal[grouplines];
+    for (int f = 0; f < fields; ++f) {
+        int sh = r.of[f];
+        asvalue[f] = sh < 0 ? 0 : s.cost[valuekind][sh];
+        asname[f] = sh < 0 ? 0 : s.cost[namekind][sh];
+        asreal[f] = sh < 0 ? 0 : s.cost[realkind][sh];
+        values += asvalue[f];
+    }
+    for (int d = 0; d < fields; ++d) {
+        int n = namefieldat(d), e = realfieldat(d);
+        out[d] = values - asvalue[n] - asvalue[e] + asname[n] + asreal[e];
     }
 }
 
-// The range of a shift from reading `from` to `to` whose first favouring
-// record is `first`. The lines of the window (the record before `first`
-// on) that fit only one of the two readings are split where the most of
-// those fitting only the old one lie before and of the new one after; the
-// range runs from the last old one before the split to the first new one
-// after it.
-void findrange(const shiftstate& s, long long first, shiftfound& found) {
-    struct mark {
-        long long line, record;
-        bool old;
-    };
-    mark marks[recent * grouplines];
-    int n = 0;
-    long long begin = first > 0 ? first - 1 : 0;
-    for (long long rec = begin; rec < s.fed; ++rec) {
-        const recordshape& r = s.kept[rec % recent];
-        std::uint32_t was = fitting(s, r, found.from), now = fitting(s, r, found.to);
-        for (int f = 0; f < fields; ++f) {
-            std::uint32_t bit = std::uint32_t{1} << f;
-            if ((was ^ now) & bit)
-                marks[n++] = {lineof(r, f), rec, (was & bit) != 0};
-        }
-    }
-    int news = 0;
-    for (int i = 0; i < n; ++i)
-        news += !marks[i].old;
-    // Split before mark p: the old marks before it and the new ones from it.
-    int split = 0, best = news, olds = 0;
-    for (int p = 1; p <= n; ++p) {
-        olds += marks[p - 1].old;
-        news -= !marks[p - 1].old;
-        if (olds + news > best) {
-            best = olds + news;
-            split = p;
-        }
-    }
-    const recordshape& window = s.kept[begin % recent];
-    found.line = split > 0 ? marks[split - 1].line : lineof(window, 0);
-    found.lastline = split < n ? marks[split].line : lineof(s.kept[(s.fed - 1) % recent], fields - 1);
-    found.record = split < n ? marks[split].record : s.fed - 1;
+bool pending(const shiftstate& s) {
+    for (int e : s.evidence)
+        if (e > 0)
+            return true;
+    return false;
 }
 
-// The shift to reading `to` that the run of records favouring it confirms:
-// its range, and the records from then on read at the new offset.
+// The lines of the records kept from `from` on, with their cost and fit
+// at the two readings; prefix sums of both.
+struct window {
+    long long first = 0; // the record of its first line
+    int n = 0;           // lines
+    int oldcost[kept * grouplines + 1], newcost[kept * grouplines + 1];  // sums of the lines before i
+    int oldbad[kept * grouplines + 1], newbad[kept * grouplines + 1];    // lines that misfit, before i
+};
+
+void fillwindow(const shiftstate& s, long long from, int olddata, int newdata, window& w) {
+    w.first = from;
+    w.n = 0;
+    w.oldcost[0] = w.newcost[0] = w.oldbad[0] = w.newbad[0] = 0;
+    for (long long rec = from; rec < s.fed; ++rec) {
+        shaped r = shapesof(s.records[rec % kept]);
+        for (int f = 0; f < fields; ++f, ++w.n) {
+            int sh = r.of[f];
+            fieldkind was = kindat(f, olddata), now = kindat(f, newdata);
+            int i = w.n;
+            w.oldcost[i + 1] = w.oldcost[i] + (sh < 0 ? 0 : s.cost[was][sh]);
+            w.newcost[i + 1] = w.newcost[i] + (sh < 0 ? 0 : s.cost[now][sh]);
+            w.oldbad[i + 1] = w.oldbad[i] + (sh >= 0 && !(s.plausible[was] >> sh & 1));
+            w.newbad[i + 1] = w.newbad[i] + (sh >= 0 && !(s.plausible[now] >> sh & 1));
+        }
+    }
+}
+
+long long lineat(const shiftstate& s, long long read) {
+    return lineof(s.records[(read / fields) % kept], static_cast<int>(read % fields));
+}
+
+// Where the reading changes, among the lines kept: the places of least
+// cost, their range, and for one line the candidate or the kinds it needs.
+void locate(const shiftstate& s, shiftfound& found) {
+    long long from = std::max({s.windowfrom, s.fed - kept, 0LL});
+    window w;
+    fillwindow(s, from, found.from, found.to, w);
+    long long base = w.first * fields;
+    bool extra = found.lines == -1;
+    // The reading changes before line p: the lines before it at the old
+    // reading, the rest at the new one (p = n: after the last line kept).
+    int best = 0, lo = 0, hi = 0;
+    for (int p = 0; p <= w.n; ++p) {
+        int c = w.oldcost[p] + w.newcost[w.n] - w.newcost[p];
+        if (p == 0 || c < best) {
+            best = c;
+            lo = hi = p;
+        } else if (c == best) {
+            hi = p;
+        }
+    }
+    // A missing line goes before one of lines lo to hi; an extra one is one
+    // of the lines before those, lo - 1 to hi - 1.
+    if (extra) {
+        lo = std::max(lo - 1, 0);
+        hi = std::max(hi - 1, 0);
+    }
+    found.atorbefore = lo == 0 && w.first > 0 && w.first == s.fed - kept;
+    found.atend = !extra && hi == w.n;
+    long long last = base + w.n - 1; // the last line kept
+    found.readfirst = std::min(base + lo, last);
+    found.readlast = std::min(base + hi, last);
+    found.record = found.readfirst / fields;
+    found.line = lineat(s, found.readfirst);
+    found.lastline = lineat(s, found.readlast);
+    found.candidate = found.candidatefirst = -1;
+    found.needs = 0;
+    found.needsfields[0] = found.needsfields[1] = 0;
+    if (extra) {
+        // The lines that can be taken out with every line kept fitting.
+        int first = -1, end = -1, many = 0;
+        for (int p = 0; p < w.n; ++p) {
+            if (w.oldbad[p] == 0 && w.newbad[w.n] - w.newbad[p + 1] == 0) {
+                if (first < 0)
+                    first = p;
+                many += end >= 0 && end != p; // a second run: no one candidate
+                end = p + 1;
+            }
+        }
+        if (first >= 0 && many == 0 && !found.atorbefore) {
+            found.candidatefirst = base + first;
+            found.candidate = base + end - 1;
+        }
+    } else if (found.lines == 1) {
+        // The missing line, put back before line p, would be the writer's
+        // line p + the lines missing before it.
+        for (int p = lo; p <= hi; ++p) {
+            long long writer = std::max(0LL, base + p + linesoff(found.from));
+            auto f = static_cast<int>(writer % fields);
+            found.needs = static_cast<std::uint8_t>(found.needs | 1 << (f == 0 ? namekind : f == fields - 1 ? realkind : valuekind));
+            if (p == lo)
+                found.needsrecord = writer / fields;
+            long long k = writer / fields - found.needsrecord;
+            if (k < 2)
+                found.needsfields[k] |= std::uint32_t{1} << f;
+        }
+    }
+}
+
 bool confirm(shiftstate& s, int to, shiftfound& found) {
     found.from = s.offset;
     found.to = to;
-    findrange(s, s.fed - s.run, found);
+    found.lines = linesoff((to - s.offset + fields) % fields);
+    locate(s, found);
     s.offset = to;
-    s.run = 0;
-    s.favoured = -1;
+    std::fill(std::begin(s.evidence), std::end(s.evidence), 0);
+    s.windowfrom = found.readlast / fields;
     return true;
-}
-
-// A record that favours no other reading: any run ends, and one read in
-// step teaches the shapes of names and reals.
-bool settled(shiftstate& s, const recordshape& r) {
-    s.run = 0;
-    s.favoured = -1;
-    learn(s, r);
-    return false;
 }
 
 } // namespace
 
+shiftstate openshift() {
+    shiftstate s;
+    recost(s);
+    return s;
+}
+
 recordshape& nextshape(shiftstate& s) {
-    recordshape& r = s.kept[s.fed % recent];
-    r.integer = r.number = r.text = 0; // every line gets its number
+    recordshape& r = s.records[s.fed % kept];
+    std::fill(std::begin(r.mask), std::end(r.mask), 0);
     r.consecutive = false;
     return r;
 }
 
 bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
-    const recordshape& r = s.kept[s.fed % recent];
+    const recordshape& r = s.records[s.fed % kept];
     ++s.fed;
-    std::uint32_t fits = fitting(s, r, s.offset);
-    if (fits == allfields && !partial) // the usual record: in step, nothing to weigh
-        return settled(s, r);
-    int now = fields - countbits(fits);
-    fitcounts counts = countsof(s, r);
-    // No other reading fits more lines than the record has integers, and
-    // one for a line shaped as a name and one for a line shaped as a real
-    // where the current reading has neither: a record of many other lines
-    // (a fraction in every value, say) is settled at once.
-    int most = counts.integers + ((counts.names & ~where.name[s.offset]) != 0) +
-               ((counts.reals & ~where.real[s.offset]) != 0);
-    if (!partial && fields - most >= now)
-        return settled(s, r);
-    if (partial) {
-        // A record cut short by the end of the text: what it has may add
-        // to a run, and nothing else is learnt from it.
-        int cost = s.favoured >= 0 ? misfits(counts, s.favoured) : now;
-        if (cost < now) {
-            s.margin += now - cost;
-            ++s.run;
-        }
+    bool quiet = !pending(s);
+    if (!partial && quiet && present(r) == allfields && misfits(s.common, r, s.offset) == 0) {
+        // The usual record: in step, nothing to weigh.
+        learn(s, r);
         return false;
     }
-    int best = -1, bestcost = now, ties = 0;
+    int c[grouplines];
+    costs(s, shapesof(r), c);
+    int now = c[s.offset], best = -1, most = 0;
+    bool bestread = true; // no other reading costs less
     for (int d = 0; d < fields; ++d) {
         if (d == s.offset)
             continue;
-        int cost = misfits(counts, d);
-        if (cost < bestcost) {
+        bestread = bestread && c[d] >= now;
+        s.evidence[d] = std::clamp(s.evidence[d] + now - c[d], 0, ceiling);
+        if (s.evidence[d] > most) {
+            most = s.evidence[d];
             best = d;
-            bestcost = cost;
-            ties = 0;
-        } else if (cost == bestcost && best >= 0) {
-            ++ties;
         }
     }
-    if (best < 0 || ties > 0)
-        return settled(s, r);
-    if (best != s.favoured) {
-        s.favoured = best;
-        s.run = 0;
-        s.margin = 0;
-    }
-    ++s.run;
-    s.margin += now - bestcost;
-    if (s.run < 2 || s.margin < needmargin)
-        return false;
-    return confirm(s, best, found);
+    if (bestread && !partial)
+        learn(s, r);
+    if (best >= 0 && most >= enough)
+        return confirm(s, best, found);
+    return false;
 }
 
 bool fitsreading(const shiftstate& s) {
-    return fitting(s, s.kept[s.fed % recent], s.offset) == allfields;
+    return fits(s, s.records[s.fed % kept], s.offset);
 }
 
-bool endshift(shiftstate& s, long long lines, shiftfound& found) {
-    int left = static_cast<int>(lines % fields);
-    if (s.run == 0 || s.margin < 2 || left == 0 || s.favoured != (fields - left) % fields)
+bool fitsat(const shiftstate& s, long long record, int reading) {
+    return fits(s, s.records[record % kept], reading);
+}
+
+bool endshift(shiftstate& s, long long read, shiftfound& found) {
+    // The reading at which the records end whole, and how far it is from
+    // the current one.
+    int last = static_cast<int>((fields - read % fields) % fields);
+    int off = linesoff((last - s.offset + fields) % fields);
+    if (s.fed == 0 || (off != 1 && off != -1))
         return false;
-    return confirm(s, s.favoured, found);
+    return confirm(s, last, found);
+}
+
+long long lineofread(const shiftstate& s, long long read) {
+    return read >= 0 && read / fields >= s.fed - kept && read / fields < s.fed ? lineat(s, read) : -1;
 }
 
 long long firstundecided(const shiftstate& s) {
-    // The record fed last may start a shift; one under way reaches back to
-    // the record before its first.
-    return s.fed - 1 - s.run;
+    return std::max(s.windowfrom, s.fed - kept + 1);
 }

@@ -1,38 +1,41 @@
 // Telling when the records are read out of step with the way they were
 // written: a line missing or extra shifts every later line of the text
-// against the record groups of 20.
+// against the record groups of 20. This stage decides from the shapes of
+// the lines alone, where the shift lies, which way it goes, and which one
+// line, if any, can be proven to be the extra one.
 //
-// The evidence is the shape of each line, and only that: a plain integer
-// (blanks, a sign, digits), another number that reads whole (5.25, 1e3,
-// inf), or text. Integer lines are plain integers; names and reals have
-// the shapes that the records read in step show (text and a number, unless
-// the source is written otherwise: numeric names, integer-valued reals).
-// Read d lines off, a record's field f holds what its writer meant for
-// field f + d (modulo 20): the name where a value belongs, a value where
-// the real does, and so on. What findings a line gets (a wrap, a CR, a cut
-// long number, ...) plays no part.
+// The model. Read d lines off (d missing lines, or 20 - d extra), the line
+// read as field f holds what its writer meant for field (f + d) mod 20: the
+// name where a value belongs, a value where the real does, and so on. Each
+// of the writer's kinds of field (name, value, real) has its own mix of
+// shapes (shape in finding.h), learnt from the records read in step, with
+// a prior that names are text, values integers and reals other numbers, so
+// that numeric names and integer-valued reals are learnt too. A line costs
+// -ln P(its shape | the kind of field it holds); a reading's cost is the sum
+// of its lines' costs, in 1/16 of a nat.
 //
 // Contract:
-// - A line fits a reading when its shape is one that the field it stands
-//   for may have: a plain integer for a value; for a name or a real, the
-//   commonest shape of the names or reals so far (where the current
-//   reading puts them, in records that favour no other), or any
-//   other shape that at least two, and one in 32, of them have.
-// - Each record is judged by how many of its lines misfit each reading
-//   d = 0..19; a reading is favoured when it misfits strictly fewer lines
-//   than the current one and than every other reading.
-// - A shift is said only when the same reading is favoured in at least two
-//   records in a row, by at least 3 lines more in all; then it becomes the
-//   current reading. So one odd record, or two records with one odd line
-//   each, say nothing. At the end of the text the count of lines may stand
-//   in for the second record (endshift).
-// - Its range runs from the last line whose shape fits only the old
-//   reading to the first that fits only the new one, chosen among the
-//   records from the one before the shift's first record on, so that most
-//   lines of the old kind lie before it and most of the new kind after;
-//   with no line of the old kind there, it starts at the first line of
-//   that window.
-// - Memory is constant: the last four records' shapes are kept.
+// - For each reading d other than the current one, the evidence for d is
+//   the sum over the records since it was last 0 of (cost at the current
+//   reading - cost at d), never below 0. A shift to d is said when its
+//   evidence reaches `enough` (12 nats): an odd line (a typo, a wrap, a
+//   long number) never gets there, as every other reading makes the rest
+//   of its record misfit. A record whose every line is plausible at the
+//   current reading, while no evidence is pending, is only learnt from.
+// - At the end of the text, the count of lines tells the last reading: a
+//   shift to it by one line is said on any evidence (a line missing or extra
+//   in the last records, which have no records after them to tell).
+// - Where: among the last `kept` records, the lines at which the reading
+//   may change from the old one to the new one at the least cost, as a
+//   range: for a missing line the lines before which it may go, for an
+//   extra one the lines that may be it. A range that reaches the first
+//   line kept (but for the text's first) may reach further back: said so.
+// - Which one: for one extra line, when exactly one line (or run of equal
+//   lines) can be taken out so that every line kept fits its field, that
+//   line is the candidate; the driver proves it when every record read at
+//   the new reading to the end of the stretch fits it too. For one missing
+//   line, the kinds of field it may be.
+// - Memory is constant: the last `kept` records' shapes.
 #pragma once
 
 #include "finding.h"
@@ -40,12 +43,16 @@
 
 #include <cstdint>
 
-// One record's lines as read: bit f of a mask for field f (0 the name, 1 to
-// 18 the values, 19 the real), each field in exactly one mask.
+inline constexpr int shapes = 4;
+inline constexpr int kept = 8; // records whose shapes are kept
+
+// One record's lines as read: bit f of a mask for field f (0 the name, 1
+// to 18 the values, 19 the real), each field in one mask at most (none:
+// past the end of the text).
 struct recordshape {
-    std::uint32_t integer = 0, number = 0, text = 0;
+    std::uint32_t mask[shapes] = {};
     long long line[grouplines] = {}; // the line each field was read from
-    bool consecutive = false; // or only line[0], the fields' lines following it
+    bool consecutive = false;        // or only line[0], the fields' lines following it
 };
 
 inline long long lineof(const recordshape& r, int field) {
@@ -53,64 +60,80 @@ inline long long lineof(const recordshape& r, int field) {
 }
 
 inline void setshape(recordshape& r, int field, shape s) {
-    std::uint32_t bit = std::uint32_t{1} << field;
-    r.integer |= s == shape::integer ? bit : 0;
-    r.number |= s == shape::number ? bit : 0;
-    r.text |= s == shape::text ? bit : 0;
+    r.mask[static_cast<int>(s)] |= std::uint32_t{1} << field;
 }
 
-inline constexpr int recent = 4; // records kept for the range
+// The writer's kinds of field.
+enum fieldkind : std::uint8_t { namekind, valuekind, realkind };
 
 struct shiftstate {
-    int offset = 0;         // lines the reading is off: 0 in step, d as above
-    long long names[3] = {}; // shapes of the names read in step
-    long long reals[3] = {}; // and of the reals
-    // The shapes a name and a real may have: the commonest of each, and any
-    // other in at least one in 32 of them. Before any, text and a number.
-    std::uint8_t nameshapes = 1 << static_cast<int>(shape::text);
-    std::uint8_t realshapes = 1 << static_cast<int>(shape::number);
-    recordshape kept[recent]; // by record number modulo `recent`
-    long long fed = 0;      // records taken
-    int favoured = -1;      // the reading the last records favour, or -1
-    int run = 0;            // how many records in a row have favoured it
-    int margin = 0;         // by how many lines in all
+    int offset = 0;                 // the current reading
+    long long counts[3][shapes] = {}; // shapes learnt, by kind of field
+    int cost[3][shapes] = {};       // -ln P, 1/16 nats
+    std::uint8_t common[3] = {};    // the shapes each kind of field has often enough for a record to pass unweighed
+    std::uint8_t plausible[3] = {}; // ... often enough to fit it at all
+    int evidence[grouplines] = {};  // for each reading, against the current one
+    long long fed = 0;              // records taken
+    long long learnt = 0;           // records learnt from
+    long long windowfrom = 0;       // the first record a range may reach back to
+    recordshape records[kept];      // by record number modulo `kept`
 };
 
-// A shift just confirmed.
+// A shift said: where and what.
 struct shiftfound {
-    long long record = 0;   // the first record read off
-    long long line = 0;     // the range that holds the missing or extra line
+    int from = 0, to = 0;     // the old and the new reading
+    int lines = 0;            // lines missing (above 0) or extra (below 0)
+    long long record = 0;     // the record that holds `line`
+    long long line = 0;       // the range (lines of the text)
     long long lastline = 0;
-    int from = 0, to = 0;   // the old and the new reading
+    long long readfirst = 0, readlast = 0; // the same as lines delivered (the pieces of a long line each one), from 0
+    bool atorbefore = false;  // the range may reach further back than the records kept
+    bool atend = false;       // a missing line may go after the last line of the text
+    long long candidate = -1; // one extra line: the line delivered (from 0) to take out, or -1
+    long long candidatefirst = -1; // the first of its run of equal lines (the caller tells them equal)
+    std::uint8_t needs = 0;   // one missing line: the kinds of field it may be, a bit each (fieldkind)
+    long long needsrecord = 0; // the writer's record of the first place it may go
+    std::uint32_t needsfields[2] = {}; // the fields, of that record and the next
 };
 
-// Where the next record's shapes go; fill it (all masks, the lines), then
+shiftstate openshift();
+
+// Where the next record's shapes go; fill it (the masks, the lines), then
 // call feedshift.
 recordshape& nextshape(shiftstate& s);
 
 // Takes the record filled in; true when it confirms a shift, described in
-// `found`. Records from found.record on are read at the new offset. A
-// record cut short by the end of the text (`partial`: its missing fields
-// in no mask) can only add to a run.
+// `found`. A record cut short by the end of the text (`partial`: its
+// missing fields in no mask) only adds to the evidence.
 bool feedshift(shiftstate& s, shiftfound& found, bool partial = false);
 
 // Whether every line of the record filled in fits the current reading.
-// Such a record is never the first of a shift confirmed later: the findings
-// of a record read off that fits it stay in the stretch read off.
 bool fitsreading(const shiftstate& s);
 
-// At the end of the text, of `lines` lines in all: a run of at least one
-// record favouring a reading, by at least 2 lines, is confirmed when the
-// count of lines is off a multiple of 20 by just the lines that reading is
-// off. True when it does.
-bool endshift(shiftstate& s, long long lines, shiftfound& found);
+// Whether every line of record `record` (still kept) fits reading `reading`.
+bool fitsat(const shiftstate& s, long long record, int reading);
 
-// The oldest record whose findings may still fall inside the range of a
-// shift not yet confirmed: all findings of earlier records can be printed.
+// At the end of the text, of `read` lines delivered: true when the count
+// of lines says the records ended one line off the current reading, the
+// shift described in `found`.
+bool endshift(shiftstate& s, long long read, shiftfound& found);
+
+// The line of the text that line `read` (lines delivered, from 0) was read
+// from, while its record is kept; -1 when not.
+long long lineofread(const shiftstate& s, long long read);
+
+// The oldest record whose findings a shift said later may still come
+// after: all findings of earlier records can be printed.
 long long firstundecided(const shiftstate& s);
 
 // How many lines a reading d is off, and which way: positive when lines
 // are missing (the reading runs ahead), negative when extra.
 inline int linesoff(int d) {
     return d <= static_cast<int>(grouplines) / 2 ? d : d - static_cast<int>(grouplines);
+}
+
+// The kind of the writer's field that read field f holds at reading d.
+inline fieldkind kindat(int f, int d) {
+    int w = (f + d) % static_cast<int>(grouplines);
+    return w == 0 ? namekind : w == static_cast<int>(grouplines) - 1 ? realkind : valuekind;
 }
