@@ -14,6 +14,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -23,26 +24,28 @@ constexpr int trouble = 2; // a usage error, or a file that cannot be read
 constexpr std::size_t outputsize = 1 << 16;
 
 constexpr const char* helptext =
-    "usage: vzlint [--max N] [--json] [--ignore KIND[,KIND...]] [-q] [--] [FILE]\n"
-    "Checks a text source (default: vzdata.txt; - reads standard input) for the\n"
-    "lines that vzconv will not convert as their writer probably meant: records\n"
-    "out of step (said first, with the lines that hold the missing or extra\n"
-    "line), a number with text after it, no number, a value that wraps or\n"
-    "overflows, digits cut that change the value, a line too long, a NUL or a\n"
-    "lone CR, a long name, a cut-short end. Each finding on a line, as\n"
-    "FILE:LINE: record R, FIELD: what, then a summary line with the counts by kind.\n"
-    "  --max N        print at most N findings in full (default 20; 0: only the summary)\n"
+    "usage: vzlint [--max N] [--json] [--ignore KIND[,KIND...]] [-q] [--] [FILE...]\n"
+    "Checks text sources (default: vzdata.txt; - reads standard input), one\n"
+    "after another, for the lines that vzconv will not convert as their writer\n"
+    "probably meant: records out of step (said first, with the lines that hold\n"
+    "the missing or extra line), a number with text after it, no number, a\n"
+    "value that wraps or overflows, digits cut that change the value, a line\n"
+    "too long, a NUL or a lone CR, a long name, a cut-short end. Each finding\n"
+    "on a line, as FILE:LINE: record R, FIELD: what, then for each file with\n"
+    "findings a summary line with the counts by kind.\n"
+    "  --max N        print at most N findings of a file in full (default 20;\n"
+    "                 0: only the summary)\n"
     "  --json         every finding as one JSON object a line, no summary\n"
     "  --ignore KINDS leave out these kinds (see vzlint(1)), comma-separated\n"
     "  -q, --quiet    print nothing on standard output; the exit status tells\n"
     "                 (errors still go to standard error)\n"
     "  -h, --help     print this text\n"
     "  -V, --version  print the version and the kernel this processor gets\n"
-    "Exit status: 0 when nothing was found, 1 when something was found, 2 for a\n"
-    "usage error, a file that cannot be read or findings that cannot be written.\n";
+    "Exit status, the worst of the files: 0 when nothing was found, 1 when\n"
+    "something was found, 2 for a usage error, a file that cannot be read\n"
+    "(the other files are still checked) or findings that cannot be written.\n";
 
 struct options {
-    const char* path = "vzdata.txt";
     long long max = 20;
     bool quiet = false;
     bool json = false;
@@ -123,41 +126,77 @@ optionis option(options& opts, std::string_view arg, int& i, int argc, char** ar
     return optionis::taken;
 }
 
-int failed(const char* path, const char* what) {
-    std::string why = std::string(what) + ": " + std::strerror(errno);
+// Says on standard error what failed with a file, and why.
+void failed(const char* path, const char* what, int error) {
+    std::string why = std::string(what) + ": " + std::strerror(error);
     complain("vzlint", path, why.c_str());
-    return trouble;
 }
 
-int check(const options& opts) {
-    int fd = isstdin(opts.path) ? 0 : posixio.openread(opts.path);
+// What became of one file: its status, and when it could not be opened or
+// read to its end, what failed and the error number of why.
+struct checked {
+    int status;
+    const char* failure = nullptr;
+    int error = 0;
+};
+
+// Checks one file, its findings (and summary) queued on `out`; a failure is
+// left to the caller to say, after the findings before it.
+checked checkfile(const options& opts, const char* path, output& out) {
+    bool piped = isstdin(path);
+    int fd = piped ? 0 : posixio.openread(path);
     if (fd < 0)
-        return failed(opts.path, "cannot open");
+        return {trouble, "cannot open", errno};
     textsource src = opensource(posixio, fd);
-    output out = openoutput(posixio, 1, outputsize);
     lintoptions lo;
-    lo.file = shown(opts.path);
+    lo.file = shown(path);
     lo.max = opts.max;
     lo.how = opts.quiet ? form::quiet : opts.json ? form::json : form::text;
     std::copy(std::begin(opts.ignored), std::end(opts.ignored), lo.ignored);
     tally t;
-    if (!lintsource(lo, kernels().front(), src, out, t)) {
-        int status = failed(opts.path, "cannot read");
-        flush(out);
-        return status;
+    bool read = lintsource(lo, kernels().front(), src, out, t);
+    checked c = read ? checked{t.found > 0 ? found : clean} : checked{trouble, "cannot read", errno};
+    if (!piped)
+        posixio.close(fd);
+    return c;
+}
+
+// Each file in turn, the others still checked after one that fails; the
+// status is the worst of them. A file's output is written out before the
+// next is read, so the findings of two files never mix; output that
+// cannot be written ends it all.
+int checkall(const options& opts, const std::vector<const char*>& files) {
+    output out = openoutput(posixio, 1, outputsize);
+    int status = clean;
+    for (const char* path : files) {
+        checked c = checkfile(opts, path, out);
+        status = std::max(status, c.status);
+        bool written = flush(out);
+        int writeerror = errno;
+        if (c.failure)
+            failed(path, c.failure, c.error);
+        if (!written) {
+            failed("standard output", "cannot write", writeerror);
+            return trouble;
+        }
     }
-    if (!flush(out))
-        return failed("standard output", "cannot write");
-    return t.found > 0 ? found : clean;
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     options opts;
-    commandline cl{"vzlint", helptext, "vzlint " VZCONV_VERSION "\n", opts.path};
+    commandline cl{"vzlint", helptext, "vzlint " VZCONV_VERSION "\n", "vzdata.txt", true};
     if (!readcommandline(argc, argv, cl, [&](std::string_view arg, int& i) { return option(opts, arg, i, argc, argv); }))
         return trouble;
-    opts.path = cl.files.front();
-    return cl.answer ? answer(cl, trouble) : check(opts);
+    if (cl.answer)
+        return answer(cl, trouble);
+    // Standard input gives its text once; a second reading would find it
+    // empty and report that as a finding.
+    if (std::count_if(cl.files.begin(), cl.files.end(), isstdin) > 1) {
+        usage("vzlint", "- (standard input) can be named only once");
+        return trouble;
+    }
+    return checkall(opts, cl.files);
 }

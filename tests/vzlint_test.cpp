@@ -405,6 +405,79 @@ TEST_F(vzlint, takesEveryKindThatARefusalLists) {
     EXPECT_EQ(r.errors, "");
 }
 
+// Each file is checked in turn, whatever the ones before it were: its
+// findings and summary line under its own name, one that cannot be opened
+// or read said on standard error after the output of those before it, the
+// status the worst of them.
+TEST_F(vzlint, checksEachFileInTurn) {
+    std::vector<std::string> lines = cleanlines();
+    writefile(dir / "good.txt", join(lines));
+    lines[2] = "x";
+    writefile(dir / "bad.txt", join(lines));
+    lines = cleanlines();
+    lines[3] = "99999";
+    writefile(dir / "wrap.txt", join(lines));
+    auto bad = [](const std::string& file) {
+        return file + ":3: record 0, value 2: no digits, reads as 0: \"x\"\n" + file +
+               ": 1 finding in 1 record (no-digits 1)\n";
+    };
+    auto wrap = [](const std::string& file) {
+        return file + ":4: record 0, value 3: \"99999\" is outside -32768..32767 and wraps to -31073\n" + file +
+               ": 1 finding in 1 record (wraps 1)\n";
+    };
+    struct {
+        std::vector<std::string> args; // standard input: wrap.txt
+        int status;
+        std::string console;
+        std::string errors;
+    } cases[] = {
+        {{"good.txt", "good.txt"}, 0, "", ""},
+        {{"bad.txt", "good.txt"}, 1, bad("bad.txt"), ""},
+        {{"good.txt", "-", "bad.txt"}, 1, wrap("standard input") + bad("bad.txt"), ""},
+        {{"missing.txt", "bad.txt", "good.txt"}, 2, bad("bad.txt"),
+         "vzlint: missing.txt: cannot open: No such file or directory\n"},
+        {{"bad.txt", ".", "wrap.txt"}, 2, bad("bad.txt") + wrap("wrap.txt"),
+         "vzlint: .: cannot open: Is a directory\n"},
+        {{"/proc/self/mem", "bad.txt"}, 2, bad("bad.txt"), "vzlint: /proc/self/mem: cannot read: Input/output error\n"},
+        {{"--max=1", "bad.txt", "wrap.txt"}, 1, bad("bad.txt") + wrap("wrap.txt"), ""}, // each file's own count
+        {{"-q", "bad.txt", "missing.txt"}, 2, "", "vzlint: missing.txt: cannot open: No such file or directory\n"},
+        {{"--json", "bad.txt", "-"}, 1,
+         "{\"file\":\"bad.txt\",\"line\":3,\"record\":0,\"field\":\"value 2\",\"kind\":\"no-digits\","
+         "\"message\":\"no digits, reads as 0: \\\"x\\\"\"}\n"
+         "{\"file\":\"standard input\",\"line\":4,\"record\":0,\"field\":\"value 3\",\"kind\":\"wraps\","
+         "\"message\":\"\\\"99999\\\" is outside -32768..32767 and wraps to -31073\"}\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" <wrap.txt", VZLINT_EXE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        outcome r = runin("/bin/sh", args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.console, c.console) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(r.errors, c.errors) << c.args[0] << " " << c.args[1];
+    }
+
+    // On one terminal or pipe the messages come between the files' findings,
+    // not before them all; once standard output fails, no file is read on.
+    std::string lint = std::string("exec ") + VZLINT_EXE;
+    outcome merged = runin("/bin/sh", {"-c", lint + " bad.txt missing.txt wrap.txt 2>&1"});
+    EXPECT_EQ(merged.status, 2);
+    EXPECT_EQ(merged.console, bad("bad.txt") + "vzlint: missing.txt: cannot open: No such file or directory\n" +
+                                  wrap("wrap.txt"));
+    outcome full = runin("/bin/sh", {"-c", lint + " bad.txt missing.txt >/dev/full"});
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.errors, "vzlint: standard output: cannot write: No space left on device\n");
+
+    // Each file's descriptor is closed before the next is opened: more files
+    // than a process may hold open at once.
+    std::string many;
+    for (int i = 0; i < 60; ++i)
+        many += " good.txt";
+    outcome limited = runin("/bin/sh", {"-c", "ulimit -n 32 && " + lint + many});
+    EXPECT_EQ(limited.status, 0);
+    EXPECT_EQ(limited.errors, "");
+}
+
 TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
     struct {
         std::vector<std::string> args;
@@ -416,7 +489,7 @@ TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
         {{"--max", "-99999999999999999999"},
          "vzlint: --max takes a whole number from 0 up, not '-99999999999999999999'\nTry 'vzlint --help'.\n"},
         {{"--ignore", "wraps,bogus"}, "vzlint: --ignore: no kind 'bogus'; the kinds are " + kindlist + "\nTry 'vzlint --help'.\n"},
-        {{"a.txt", "b.txt"}, "vzlint: extra operand 'b.txt'\nTry 'vzlint --help'.\n"},
+        {{"-", "vzdata.txt", "-"}, "vzlint: - (standard input) can be named only once\nTry 'vzlint --help'.\n"},
         {{"missing.txt"}, "vzlint: missing.txt: cannot open: No such file or directory\n"},
         {{"."}, "vzlint: .: cannot open: Is a directory\n"},
     };
