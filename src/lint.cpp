@@ -236,6 +236,7 @@ void noteend(checker& ch, kind k, long long line, std::string_view text = {}) {
         return;
     ++ch.t.found;
     ++ch.t.counts[static_cast<std::size_t>(k)];
+    ch.t.notes += severityof(k) == severity::note;
     if (countonly(ch))
         return;
     heldfinding& h = hold(ch.held, {line, ch.at.record, endoffile, k, 0, {}}, true, handon(ch));
@@ -299,7 +300,7 @@ void tell(checker& ch, long long last) {
         words.field = w.field;
         words.first = w.after;
         words.last = last;
-        f = {w.remove, w.record, w.field, kind::outofstep, s.lastline, {}};
+        f = {w.remove, w.record, w.field, kind::outofstep, w.remove, {}};
         f.change = -1;
         f.remove = w.remove;
         if (!w.hunk.lines.empty())
@@ -347,32 +348,45 @@ void prepare(checker& ch, const shiftfound& s) {
             }
         }
     }
-    if (s.candidate < 0)
+    if (s.takefirst < 0)
         return;
-    // The candidate and the lines equal to it before it are one run.
+    // Which of the lines that may be taken out is the extra one: the only
+    // one, when it is shaped as another number (text there may as well be
+    // a typo before the line that is extra); or the second of the only
+    // two equal lines in a row among them (a line doubled), when they are
+    // long enough not to be equal by chance (a value such as 5 often is).
     std::string_view text, other;
     ending end, otherend;
-    if (!recentline(ch.texts, s.candidate, text, end))
-        return;
-    for (long long r = s.candidatefirst; r < s.candidate; ++r)
-        if (!recentline(ch.texts, r, other, otherend) || other != text)
+    long long candidate = -1, pairs = 0;
+    for (long long r = s.takefirst + 1; r <= s.takelast; ++r) {
+        if (!recentline(ch.texts, r, text, end) || !recentline(ch.texts, r - 1, other, otherend))
             return;
-    long long line = lineofread(ch.shift, s.candidate);
-    if (line == lineofread(ch.shift, s.candidate - 1) || line == lineofread(ch.shift, s.candidate + 1))
+        if (text == other && (text.size() >= 3 || s.takelast - s.takefirst == 1)) {
+            candidate = candidate < 0 || candidate == r - 1 ? r : candidate;
+            pairs += candidate != r;
+        }
+    }
+    bool repeats = candidate >= 0;
+    if (s.takefirst == s.takelast && shapeofread(ch.shift, s.takefirst) == shape::number)
+        candidate = s.takefirst;
+    if (candidate < 0 || pairs > 0 || !recentline(ch.texts, candidate, text, end))
+        return;
+    long long line = lineofread(ch.shift, candidate);
+    if (line == lineofread(ch.shift, candidate - 1) || line == lineofread(ch.shift, candidate + 1))
         return; // a piece of a long line
     w.proving = true;
     w.remove = line;
-    w.record = s.candidate / static_cast<long long>(grouplines);
-    w.field = static_cast<int>(s.candidate % static_cast<long long>(grouplines));
-    w.after = (s.candidate + 1) / static_cast<long long>(grouplines);
-    w.repeats = s.candidatefirst < s.candidate;
+    w.record = candidate / static_cast<long long>(grouplines);
+    w.field = static_cast<int>(candidate % static_cast<long long>(grouplines));
+    w.after = (candidate + 1) / static_cast<long long>(grouplines);
+    w.repeats = repeats;
     w.size = std::min(text.size(), quotedmost);
     std::memcpy(w.text, text.data(), w.size);
     w.plainremove = ch.c.plainat[w.record % counted];
     if (!ch.opts.diff)
         return;
     // The hunk: the line and up to three whole lines each side.
-    for (long long r = s.candidate - context; r <= s.candidate + context; ++r) {
+    for (long long r = candidate - context; r <= candidate + context; ++r) {
         long long at = lineofread(ch.shift, r);
         if (r < 0 || at <= 0 || !recentline(ch.texts, r, other, otherend))
             continue;

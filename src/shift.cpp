@@ -11,6 +11,7 @@ constexpr int unit = 16;             // costs in 1/16 of a nat
 constexpr int enough = 12 * unit;    // the evidence that says a shift
 constexpr int costliest = 10 * unit; // what one line may cost at most
 constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
+constexpr int near = 3 * unit;       // places whose cost is this close to the least are as good
 
 // What is believed of each kind of field before any record is read, as
 // counts of each shape (integer, wide, number, text) out of 8.
@@ -93,12 +94,16 @@ bool fits(const shiftstate& s, const recordshape& r, int d) {
     return misfits(s.plausible, r, d) == 0;
 }
 
-// Learns the shapes of a record read at the current reading: of its lines
-// that fit their field (a line that does not, a typo or a line read off at
-// a shift, teaches nothing).
+// Learns the shapes of a record read at the current reading, but for the
+// lines that no value of a source of records is taken to be: other
+// numbers and text where a value stands (a typo, a real read off at a
+// shift where the evidence is not yet in) teach nothing; names and reals
+// may have any shape.
+constexpr std::uint8_t learnable[3] = {0xf, 0x3, 0xf};
+
 void learn(shiftstate& s, const recordshape& r) {
     std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
-    std::uint32_t fit = ~misfits(s.plausible, r, s.offset);
+    std::uint32_t fit = ~misfits(learnable, r, s.offset);
     for (int sh = 0; sh < shapes; ++sh) {
         std::uint32_t m = r.mask[sh] & fit;
         s.counts[namekind][sh] += (m & name) != 0;
@@ -177,16 +182,21 @@ void locate(const shiftstate& s, shiftfound& found) {
     bool extra = found.lines == -1;
     // The reading changes before line p: the lines before it at the old
     // reading, the rest at the new one (p = n: after the last line kept).
-    int best = 0, lo = 0, hi = 0;
+    // The places of least cost, and those nearly as good, are where it may
+    // change: a line that fits one field a little better than another (a
+    // wide value where the reals are often wide) does not tell.
+    static_assert(kept * grouplines + 1 <= 1024);
+    int cost[kept * grouplines + 1];
+    int best = 0;
     for (int p = 0; p <= w.n; ++p) {
-        int c = w.oldcost[p] + w.newcost[w.n] - w.newcost[p];
-        if (p == 0 || c < best) {
-            best = c;
-            lo = hi = p;
-        } else if (c == best) {
-            hi = p;
-        }
+        cost[p] = w.oldcost[p] + w.newcost[w.n] - w.newcost[p];
+        best = p == 0 || cost[p] < best ? cost[p] : best;
     }
+    int lo = 0, hi = 0;
+    while (cost[lo] > best + near)
+        ++lo;
+    for (int p = lo; p <= w.n; ++p)
+        hi = cost[p] <= best + near ? p : hi;
     // A missing line goes before one of lines lo to hi; an extra one is one
     // of the lines before those, lo - 1 to hi - 1.
     if (extra) {
@@ -201,7 +211,7 @@ void locate(const shiftstate& s, shiftfound& found) {
     found.record = found.readfirst / fields;
     found.line = lineat(s, found.readfirst);
     found.lastline = lineat(s, found.readlast);
-    found.candidate = found.candidatefirst = -1;
+    found.takefirst = found.takelast = -1;
     found.needs = 0;
     found.needsfields[0] = found.needsfields[1] = 0;
     if (extra) {
@@ -216,8 +226,8 @@ void locate(const shiftstate& s, shiftfound& found) {
             }
         }
         if (first >= 0 && many == 0 && !found.atorbefore) {
-            found.candidatefirst = base + first;
-            found.candidate = base + end - 1;
+            found.takefirst = base + first;
+            found.takelast = base + end - 1;
         }
     } else if (found.lines == 1) {
         // The missing line, put back before line p, would be the writer's
@@ -307,6 +317,11 @@ bool endshift(shiftstate& s, long long read, shiftfound& found) {
     if (s.fed == 0 || (off != 1 && off != -1))
         return false;
     return confirm(s, last, found);
+}
+
+shape shapeofread(const shiftstate& s, long long read) {
+    int sh = shapesof(s.records[(read / fields) % kept]).of[read % fields];
+    return static_cast<shape>(sh < 0 ? static_cast<int>(shape::text) : sh);
 }
 
 long long lineofread(const shiftstate& s, long long read) {

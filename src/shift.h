@@ -30,11 +30,12 @@
 //   range: for a missing line the lines before which it may go, for an
 //   extra one the lines that may be it. A range that reaches the first
 //   line kept (but for the text's first) may reach further back: said so.
-// - Which one: for one extra line, when exactly one line (or run of equal
-//   lines) can be taken out so that every line kept fits its field, that
-//   line is the candidate; the driver proves it when every record read at
-//   the new reading to the end of the stretch fits it too. For one missing
-//   line, the kinds of field it may be.
+// - Which one: for one extra line, the lines each of which, taken out,
+//   leaves every line kept fitting its field, when they are one run: the
+//   driver tells from their text which is the extra one, if any, and
+//   proves it when every record read at the new reading to the end of the
+//   stretch fits it too. For one missing line, the kinds of field it may
+//   be.
 // - Memory is constant: the last `kept` records' shapes.
 #pragma once
 
@@ -89,8 +90,10 @@ struct shiftfound {
     long long readfirst = 0, readlast = 0; // the same as lines delivered (the pieces of a long line each one), from 0
     bool atorbefore = false;  // the range may reach further back than the records kept
     bool atend = false;       // a missing line may go after the last line of the text
-    long long candidate = -1; // one extra line: the line delivered (from 0) to take out, or -1
-    long long candidatefirst = -1; // the first of its run of equal lines (the caller tells them equal)
+    // One extra line: the lines delivered (from 0) each of which, taken out,
+    // leaves every line kept fitting its field, when they are one run
+    // (-1: none, or more than one run).
+    long long takefirst = -1, takelast = -1;
     std::uint8_t needs = 0;   // one missing line: the kinds of field it may be, a bit each (fieldkind)
     long long needsrecord = 0; // the writer's record of the first place it may go
     std::uint32_t needsfields[2] = {}; // the fields, of that record and the next
@@ -106,6 +109,10 @@ recordshape& nextshape(shiftstate& s);
 // `found`. A record cut short by the end of the text (`partial`: its
 // missing fields in no mask) only adds to the evidence.
 bool feedshift(shiftstate& s, shiftfound& found, bool partial = false);
+
+// The shape of line `read` (lines delivered, from 0) while its record is
+// kept.
+shape shapeofread(const shiftstate& s, long long read);
 
 // Whether every line of the record filled in fits the current reading.
 bool fitsreading(const shiftstate& s);

@@ -24,7 +24,7 @@ constexpr int trouble = 2; // a usage error, or a file that cannot be read
 constexpr std::size_t outputsize = 1 << 16;
 
 constexpr const char* helptext =
-    "usage: vzlint [--max N] [--json] [--ignore KIND[,KIND...]] [-q] [--] [FILE...]\n"
+    "usage: vzlint [--max N] [--json] [--diff] [--ignore KIND[,KIND...]] [-q] [--] [FILE...]\n"
     "Checks text sources (default: vzdata.txt; - reads standard input), one\n"
     "after another, for the lines that vzconv will not convert as their writer\n"
     "probably meant: records out of step (said first, with the lines that hold\n"
@@ -36,19 +36,23 @@ constexpr const char* helptext =
     "  --max N        print at most N findings of a file in full (default 20;\n"
     "                 0: only the summary)\n"
     "  --json         every finding as one JSON object a line, no summary\n"
+    "  --diff         print no findings but the lines proven extra as a unified\n"
+    "                 diff: vzlint --diff FILE | patch FILE deletes them\n"
     "  --ignore KINDS leave out these kinds (see vzlint(1)), comma-separated\n"
     "  -q, --quiet    print nothing on standard output; the exit status tells\n"
     "                 (errors still go to standard error)\n"
     "  -h, --help     print this text\n"
     "  -V, --version  print the version and the kernel this processor gets\n"
-    "Exit status, the worst of the files: 0 when nothing was found, 1 when\n"
-    "something was found, 2 for a usage error, a file that cannot be read\n"
-    "(the other files are still checked) or findings that cannot be written.\n";
+    "Exit status, the worst of the files: 0 when nothing was found (or only\n"
+    "notes, such as a final end-of-file mark), 1 when something was found, 2\n"
+    "for a usage error, a file that cannot be read (the other files are still\n"
+    "checked) or findings that cannot be written.\n";
 
 struct options {
     long long max = 20;
     bool quiet = false;
     bool json = false;
+    bool diff = false;
     bool ignored[kinds] = {};
 };
 
@@ -111,6 +115,10 @@ optionis option(options& opts, std::string_view arg, int& i, int argc, char** ar
         opts.json = true;
         return optionis::taken;
     }
+    if (arg == "--diff") {
+        opts.diff = true;
+        return optionis::taken;
+    }
     std::string_view v;
     if (is(arg, "--ignore"))
         return value(arg, "--ignore", "a list of kinds", i, argc, argv, v) && readkinds(v, opts.ignored) ? optionis::taken
@@ -151,11 +159,12 @@ checked checkfile(const options& opts, const char* path, output& out) {
     lintoptions lo;
     lo.file = shown(path);
     lo.max = opts.max;
-    lo.how = opts.quiet ? form::quiet : opts.json ? form::json : form::text;
+    lo.how = opts.quiet || opts.diff ? form::quiet : opts.json ? form::json : form::text;
+    lo.diff = opts.diff && !opts.quiet;
     std::copy(std::begin(opts.ignored), std::end(opts.ignored), lo.ignored);
     tally t;
     bool read = lintsource(lo, kernels().front(), src, out, t);
-    checked c = read ? checked{t.found > 0 ? found : clean} : checked{trouble, "cannot read", errno};
+    checked c = read ? checked{t.found > t.notes ? found : clean} : checked{trouble, "cannot read", errno};
     if (!piped)
         posixio.close(fd);
     return c;
