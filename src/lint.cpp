@@ -72,6 +72,7 @@ struct waiting {
     char text[quotedmost];
     std::size_t size = 0;
     deletion hunk;         // for --diff
+    shapetally stretch;    // the lines read at the new reading since
     longline cause;        // a long line that causes the shift (line 0: none)
     long long plainfirst = 0, plainremove = 0; // the records' findings before s.record and before `record`
     long long shown = 0;
@@ -134,8 +135,7 @@ bool countonly(const checker& ch) {
 // stretch read off hides it (an out-of-step finding is always printed).
 // True when printed.
 bool emit(checker& ch, heldfinding& h) {
-    finding f = h.f;
-    f.message = {h.text, h.size};
+    finding f = told(ch.held, h);
     bool shift = f.what == kind::outofstep;
     bool hide = ch.out.how == form::text && ch.st.on && f.record >= ch.st.first && !h.always && !h.shown && !shift;
     return !hide && print(ch.out, f, shift);
@@ -224,8 +224,9 @@ void holdnotes(checker& ch, holding which) {
             continue;
         if (which == holding::first && ch.out.shown + static_cast<long long>(ch.held.count) >= ch.out.max)
             return;
-        heldfinding& h = hold(ch.held, {n.line, ch.at.record, n.field, n.f.what, 0, {}}, n.always, handon(ch));
-        h.size = render(ch, n, h.text);
+        char text[messagesize];
+        std::size_t size = render(ch, n, text);
+        hold(ch.held, {n.line, ch.at.record, n.field, n.f.what, 0, {}}, n.always, {text, size}, handon(ch));
     }
 }
 
@@ -239,10 +240,11 @@ void noteend(checker& ch, kind k, long long line, std::string_view text = {}) {
     ch.t.notes += severityof(k) == severity::note;
     if (countonly(ch))
         return;
-    heldfinding& h = hold(ch.held, {line, ch.at.record, endoffile, k, 0, {}}, true, handon(ch));
-    h.size = k == kind::lastline ? lastlinemessage(text, countnow(ch), h.text)
-             : k == kind::eofmark ? eofmarkmessage(h.text)
-                                  : emptymessage(h.text);
+    char words[messagesize];
+    std::size_t size = k == kind::lastline ? lastlinemessage(text, countnow(ch), words)
+                       : k == kind::eofmark ? eofmarkmessage(words)
+                                            : emptymessage(words);
+    hold(ch.held, {line, ch.at.record, endoffile, k, 0, {}}, true, {words, size}, handon(ch));
 }
 
 // Ends the stretch read out of step at the record before `record`: the
@@ -280,7 +282,7 @@ void tell(checker& ch, long long last) {
     finding f{s.line, s.record, nofield, kind::outofstep, s.lastline, {}};
     f.change = s.lines > 0 ? 1 : -1;
     f.needs = s.lines == 1 && !s.atorbefore ? s.needs : 0;
-    bool proven = w.proving && last >= 0;
+    bool proven = w.proving && last >= 0 && fitsall(ch.shift, w.stretch);
     if (w.cause.line > 0) {
         // The long-line finding that explains it is shown.
         eachheld(ch.held, [&](heldfinding& h) { h.shown = h.shown || (h.f.what == kind::longline && h.f.line == w.cause.line); });
@@ -315,8 +317,8 @@ void tell(checker& ch, long long last) {
     w.on = false;
     if (ch.out.how == form::quiet)
         return;
-    heldfinding& h = holdat(ch.held, f, false, handon(ch));
-    h.size = shiftmessage(words, h.text);
+    char text[messagesize];
+    holdshift(ch.held, f, {text, shiftmessage(words, text)}, handon(ch));
 }
 
 // The long line read last that was read in pieces and ended at `line`, or
@@ -367,8 +369,8 @@ void prepare(checker& ch, const shiftfound& s) {
         }
     }
     bool repeats = candidate >= 0;
-    if (s.takefirst == s.takelast && shapeofread(ch.shift, s.takefirst) == shape::number)
-        candidate = s.takefirst;
+    if (!repeats && s.odd >= 0)
+        candidate = s.odd;
     if (candidate < 0 || pairs > 0 || !recentline(ch.texts, candidate, text, end))
         return;
     long long line = lineofread(ch.shift, candidate);
@@ -383,6 +385,7 @@ void prepare(checker& ch, const shiftfound& s) {
     w.size = std::min(text.size(), quotedmost);
     std::memcpy(w.text, text.data(), w.size);
     w.plainremove = ch.c.plainat[w.record % counted];
+    w.stretch.before = s.from;
     if (!ch.opts.diff)
         return;
     // The hunk: the line and up to three whole lines each side.
@@ -436,11 +439,12 @@ void endrecord(checker& ch, bool partial = false) {
         else
             holdnotes(ch, holding::first);
     }
-    // A record read at the new reading that does not fit it disproves the
-    // extra line; so many findings held that the rest might not fit tell
-    // the shift as it stands (the JSON form holds every one).
-    if (ch.wait.on && ch.wait.proving && !fitsreading(ch.shift))
-        ch.wait.proving = false;
+    // The lines read at the new reading prove the extra line at the end of
+    // the stretch, when every one fits by the shapes learnt by then; so
+    // many findings held that the rest might not fit tell the shift as it
+    // stands (the JSON form holds every one).
+    if (ch.wait.on && ch.wait.proving)
+        tallyreading(ch.shift, ch.wait.stretch);
     if (ch.wait.on && ch.held.count > ordermost / 2) {
         ch.wait.proving = false;
         tell(ch, -1);

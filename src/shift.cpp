@@ -11,7 +11,8 @@ constexpr int unit = 16;             // costs in 1/16 of a nat
 constexpr int enough = 12 * unit;    // the evidence that says a shift
 constexpr int costliest = 10 * unit; // what one line may cost at most
 constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
-constexpr int near = 3 * unit;       // places whose cost is this close to the least are as good
+constexpr int near = 5 * unit;       // places whose cost is this close to the least are as good
+constexpr int against = 6 * unit;    // a line read off that fits the old reading this much better disproves
 
 // What is believed of each kind of field before any record is read, as
 // counts of each shape (integer, wide, number, text) out of 8.
@@ -147,7 +148,8 @@ struct window {
     long long first = 0; // the record of its first line
     int n = 0;           // lines
     int oldcost[kept * grouplines + 1], newcost[kept * grouplines + 1];  // sums of the lines before i
-    int oldbad[kept * grouplines + 1], newbad[kept * grouplines + 1];    // lines that misfit, before i
+    int oldbad[kept * grouplines + 1], newbad[kept * grouplines + 1];    // lines that misfit only there, before i
+    bool odd[kept * grouplines];                                          // shaped as another number, misfitting both
 };
 
 void fillwindow(const shiftstate& s, long long from, int olddata, int newdata, window& w) {
@@ -162,8 +164,11 @@ void fillwindow(const shiftstate& s, long long from, int olddata, int newdata, w
             int i = w.n;
             w.oldcost[i + 1] = w.oldcost[i] + (sh < 0 ? 0 : s.cost[was][sh]);
             w.newcost[i + 1] = w.newcost[i] + (sh < 0 ? 0 : s.cost[now][sh]);
-            w.oldbad[i + 1] = w.oldbad[i] + (sh >= 0 && !(s.plausible[was] >> sh & 1));
-            w.newbad[i + 1] = w.newbad[i] + (sh >= 0 && !(s.plausible[now] >> sh & 1));
+            // A line that fits neither reading (a typo, say) tells neither.
+            bool oldbad = sh >= 0 && !(s.plausible[was] >> sh & 1), newbad = sh >= 0 && !(s.plausible[now] >> sh & 1);
+            w.oldbad[i + 1] = w.oldbad[i] + (oldbad && !newbad);
+            w.newbad[i + 1] = w.newbad[i] + (newbad && !oldbad);
+            w.odd[i] = oldbad && newbad && sh == static_cast<int>(shape::number);
         }
     }
 }
@@ -214,20 +219,26 @@ void locate(const shiftstate& s, shiftfound& found) {
     found.takefirst = found.takelast = -1;
     found.needs = 0;
     found.needsfields[0] = found.needsfields[1] = 0;
+    found.odd = -1;
     if (extra) {
-        // The lines that can be taken out with every line kept fitting.
-        int first = -1, end = -1, many = 0;
+        // The lines that can be taken out with every line kept fitting
+        // (but those that fit neither reading), and among them the only one
+        // shaped as another number that fits neither.
+        int first = -1, end = -1, many = 0, odd = -1, odds = 0;
         for (int p = 0; p < w.n; ++p) {
             if (w.oldbad[p] == 0 && w.newbad[w.n] - w.newbad[p + 1] == 0) {
                 if (first < 0)
                     first = p;
                 many += end >= 0 && end != p; // a second run: no one candidate
                 end = p + 1;
+                odds += w.odd[p];
+                odd = w.odd[p] ? p : odd;
             }
         }
         if (first >= 0 && many == 0 && !found.atorbefore) {
             found.takefirst = base + first;
             found.takelast = base + end - 1;
+            found.odd = odds == 1 ? base + odd : -1;
         }
     } else if (found.lines == 1) {
         // The missing line, put back before line p, would be the writer's
@@ -299,6 +310,22 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     if (best >= 0 && most >= enough)
         return confirm(s, best, found);
     return false;
+}
+
+void tallyreading(const shiftstate& s, shapetally& t) {
+    const recordshape& r = s.records[s.fed % kept];
+    for (int f = 0; f < fields; ++f)
+        for (int sh = 0; sh < shapes; ++sh)
+            t.counts[kindat(f, s.offset)][kindat(f, t.before)][sh] += r.mask[sh] >> f & 1;
+}
+
+bool fitsall(const shiftstate& s, const shapetally& t) {
+    for (int now = 0; now < 3; ++now)
+        for (int was = 0; was < 3; ++was)
+            for (int sh = 0; sh < shapes; ++sh)
+                if (t.counts[now][was][sh] > 0 && s.cost[now][sh] - s.cost[was][sh] >= against)
+                    return false;
+    return true;
 }
 
 bool fitsreading(const shiftstate& s) {

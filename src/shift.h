@@ -94,6 +94,7 @@ struct shiftfound {
     // leaves every line kept fitting its field, when they are one run
     // (-1: none, or more than one run).
     long long takefirst = -1, takelast = -1;
+    long long odd = -1;       // among them the only line shaped as another number that fits neither reading, or -1
     std::uint8_t needs = 0;   // one missing line: the kinds of field it may be, a bit each (fieldkind)
     long long needsrecord = 0; // the writer's record of the first place it may go
     std::uint32_t needsfields[2] = {}; // the fields, of that record and the next
@@ -113,6 +114,22 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial = false);
 // The shape of line `read` (lines delivered, from 0) while its record is
 // kept.
 shape shapeofread(const shiftstate& s, long long read);
+
+// The lines of a stretch read at the current reading, counted by the kind
+// of field they hold at it and at the reading before the shift and by
+// their shape, for a proof at its end: whether none of them fits the old
+// reading much better (6 nats) than the new one, by the shapes learnt by
+// then (a line that fits neither, a typo, tells neither; one that is only
+// rare where it is, a wide real, does not either).
+struct shapetally {
+    int before = 0; // the reading before the shift
+    long long counts[3][3][shapes] = {};
+};
+
+// Adds the lines of the record filled in.
+void tallyreading(const shiftstate& s, shapetally& t);
+
+bool fitsall(const shiftstate& s, const shapetally& t);
 
 // Whether every line of the record filled in fits the current reading.
 bool fitsreading(const shiftstate& s);
