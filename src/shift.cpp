@@ -180,11 +180,13 @@ long long lineat(const shiftstate& s, long long read) {
 // Where the reading changes, among the lines kept: the places of least
 // cost, their range, and for one line the candidate or the kinds it needs.
 void locate(const shiftstate& s, shiftfound& found) {
-    long long from = std::max({s.windowfrom, s.fed - kept, 0LL});
+    long long from = std::max({s.windowfrom / fields, s.fed - kept, 0LL});
     window w;
     fillwindow(s, from, found.from, found.to, w);
     long long base = w.first * fields;
     bool extra = found.lines == -1;
+    // Not before the range of the shift said last: lines from `start` on.
+    int start = static_cast<int>(std::max(0LL, s.windowfrom - base));
     // The reading changes before line p: the lines before it at the old
     // reading, the rest at the new one (p = n: after the last line kept).
     // The places of least cost, and those nearly as good, are where it may
@@ -192,12 +194,13 @@ void locate(const shiftstate& s, shiftfound& found) {
     // wide value where the reals are often wide) does not tell.
     static_assert(kept * grouplines + 1 <= 1024);
     int cost[kept * grouplines + 1];
+    int first = start + extra; // an extra line is line p - 1
     int best = 0;
-    for (int p = 0; p <= w.n; ++p) {
+    for (int p = first; p <= w.n; ++p) {
         cost[p] = w.oldcost[p] + w.newcost[w.n] - w.newcost[p];
-        best = p == 0 || cost[p] < best ? cost[p] : best;
+        best = p == first || cost[p] < best ? cost[p] : best;
     }
-    int lo = 0, hi = 0;
+    int lo = first, hi = first;
     while (cost[lo] > best + near)
         ++lo;
     for (int p = lo; p <= w.n; ++p)
@@ -208,7 +211,7 @@ void locate(const shiftstate& s, shiftfound& found) {
         lo = std::max(lo - 1, 0);
         hi = std::max(hi - 1, 0);
     }
-    found.atorbefore = lo == 0 && w.first > 0 && w.first == s.fed - kept;
+    found.atorbefore = lo == 0 && w.first > 0 && w.first == s.fed - kept && start == 0;
     found.atend = !extra && hi == w.n;
     long long last = base + w.n - 1; // the last line kept
     found.readfirst = std::min(base + lo, last);
@@ -224,19 +227,19 @@ void locate(const shiftstate& s, shiftfound& found) {
         // The lines that can be taken out with every line kept fitting
         // (but those that fit neither reading), and among them the only one
         // shaped as another number that fits neither.
-        int first = -1, end = -1, many = 0, odd = -1, odds = 0;
-        for (int p = 0; p < w.n; ++p) {
-            if (w.oldbad[p] == 0 && w.newbad[w.n] - w.newbad[p + 1] == 0) {
-                if (first < 0)
-                    first = p;
+        int run = -1, end = -1, many = 0, odd = -1, odds = 0;
+        for (int p = start; p < w.n; ++p) {
+            if (w.oldbad[p] - w.oldbad[start] == 0 && w.newbad[w.n] - w.newbad[p + 1] == 0) {
+                if (run < 0)
+                    run = p;
                 many += end >= 0 && end != p; // a second run: no one candidate
                 end = p + 1;
                 odds += w.odd[p];
                 odd = w.odd[p] ? p : odd;
             }
         }
-        if (first >= 0 && many == 0 && !found.atorbefore) {
-            found.takefirst = base + first;
+        if (run >= 0 && many == 0 && !found.atorbefore) {
+            found.takefirst = base + run;
             found.takelast = base + end - 1;
             found.odd = odds == 1 ? base + odd : -1;
         }
@@ -263,7 +266,7 @@ bool confirm(shiftstate& s, int to, shiftfound& found) {
     locate(s, found);
     s.offset = to;
     std::fill(std::begin(s.evidence), std::end(s.evidence), 0);
-    s.windowfrom = found.readlast / fields;
+    s.windowfrom = found.readlast + 1;
     return true;
 }
 
@@ -356,5 +359,5 @@ long long lineofread(const shiftstate& s, long long read) {
 }
 
 long long firstundecided(const shiftstate& s) {
-    return std::max(s.windowfrom, s.fed - kept + 1);
+    return std::max(s.windowfrom / fields, s.fed - kept + 1);
 }

@@ -76,7 +76,7 @@ struct shiftstate {
     int evidence[grouplines] = {};  // for each reading, against the current one
     long long fed = 0;              // records taken
     long long learnt = 0;           // records learnt from
-    long long windowfrom = 0;       // the first record a range may reach back to
+    long long windowfrom = 0;       // the first line delivered (from 0) a range may reach back to: after the last shift's
     recordshape records[kept];      // by record number modulo `kept`
 };
 
