@@ -29,6 +29,7 @@ struct position {
     bool lf = true;         // the line read last ended with its LF
     long long chars = 0;    // of the line being read, its pieces so far
     int pieces = 0;
+    bool dropped = false;   // the last line, a name line without line end, made no record
 };
 
 // The long lines read last: each read in pieces of 1023 characters.
@@ -74,6 +75,7 @@ struct waiting {
     deletion hunk;         // for --diff
     shapetally stretch;    // the lines read at the new reading since
     longline cause;        // a long line that causes the shift (line 0: none)
+    long long causeread = 0; // the line delivered (from 0) of its first piece
     long long plainfirst = 0, plainremove = 0; // the records' findings before s.record and before `record`
     long long shown = 0;
 };
@@ -291,6 +293,9 @@ void tell(checker& ch, long long last) {
         words.pieces = w.cause.pieces;
         words.first = s.record;
         words.last = last;
+        auto at = static_cast<long long>(grouplines);
+        f = {w.cause.line, w.causeread / at, static_cast<int>(w.causeread % at), kind::outofstep, w.cause.line, {}};
+        f.change = -1;
     } else if (proven) {
         // A stretch to the end of the text ends, once the line is taken
         // out, at the record of the line before the last.
@@ -345,6 +350,8 @@ void prepare(checker& ch, const shiftfound& s) {
             long long line = lineofread(ch.shift, r);
             if (line > 0 && line == lineofread(ch.shift, r - 1)) {
                 w.cause = longat(ch, line);
+                for (w.causeread = r - 1; lineofread(ch.shift, w.causeread - 1) == line; --w.causeread) {
+                }
                 if (w.cause.line > 0)
                     return;
             }
@@ -659,8 +666,10 @@ bool readall(checker& ch, textsource& src) {
         if (src.failed)
             return false;
         if (src.eof) {
-            if (read)
+            if (read) {
                 noteend(ch, kind::lastline, ch.at.line, src.line);
+                ch.at.dropped = true;
+            }
             return true;
         }
         bool partial = checkgroup(ch, src);
@@ -681,7 +690,7 @@ bool lintsource(const lintoptions& opts, const kernel* k, textsource& src, outpu
         return false;
     }
     shiftfound found;
-    if (!ignored(*ch, kind::outofstep) && endshift(ch->shift, ch->at.read, found))
+    if (!ignored(*ch, kind::outofstep) && endshift(ch->shift, ch->at.read - ch->at.dropped, found))
         sayshift(*ch, found);
     if (src.markdropped)
         noteend(*ch, kind::eofmark, ch->at.nextline);

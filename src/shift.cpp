@@ -11,6 +11,7 @@ constexpr int unit = 16;             // costs in 1/16 of a nat
 constexpr int enough = 12 * unit;    // the evidence that says a shift
 constexpr int costliest = 10 * unit; // what one line may cost at most
 constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
+constexpr int oneline = 6 * unit;    // what one line can give: a shift takes two lines at least, a typo is one
 constexpr int near = 5 * unit;       // places whose cost is this close to the least are as good
 constexpr int against = 6 * unit;    // a line read off that fits the old reading this much better disproves
 
@@ -19,9 +20,9 @@ constexpr int against = 6 * unit;    // a line read off that fits the old readin
 constexpr double prior[3][shapes] = {
     {0.3, 0.15, 0.25, 7.3},  // names are text
     {7.6, 0.3, 0.05, 0.05},  // values integers
-    {0.5, 0.15, 7.0, 0.35},  // reals other numbers
+    {0.5, 0.15, 7.25, 0.1},  // reals other numbers
 };
-constexpr double priorweight = 8;
+constexpr double priorweight = 8; // as many records as it weighs
 
 // A shape fits a kind of field when at least one in 64 of the kind has it;
 // it is common, so that a record of such lines passes unweighed while no
@@ -45,7 +46,7 @@ void recost(shiftstate& s) {
             total += static_cast<double>(s.counts[k][sh]);
         s.plausible[k] = s.common[k] = 0;
         for (int sh = 0; sh < shapes; ++sh) {
-            double p = (static_cast<double>(s.counts[k][sh]) + prior[k][sh]) / total;
+            double p = (static_cast<double>(s.counts[k][sh]) + prior[k][sh] * priorweight / 8) / total;
             s.cost[k][sh] = std::min(costliest, static_cast<int>(std::lround(-unit * std::log(p))));
             s.plausible[k] = static_cast<std::uint8_t>(s.plausible[k] | (p >= plausibleshare ? 1 << sh : 0));
             s.common[k] = static_cast<std::uint8_t>(s.common[k] | (p >= commonshare ? 1 << sh : 0));
@@ -294,17 +295,37 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
         learn(s, r);
         return false;
     }
+    shaped lines = shapesof(r);
     int c[grouplines];
-    costs(s, shapesof(r), c);
-    int now = c[s.offset], best = -1, most = 0;
-    bool bestread = true; // no other reading costs less
-    for (int d = 0; d < fields; ++d) {
-        if (d == s.offset)
+    costs(s, lines, c);
+    bool bestread = true; // no other reading costs the record less
+    for (int d = 0; d < fields; ++d)
+        bestread = bestread && c[d] >= c[s.offset];
+    // The evidence is weighed line by line, so that a reading that begins
+    // within the record gets all that its lines give: each line adds what
+    // it costs at the current reading less what it costs at the other, up
+    // to `oneline`.
+    for (int f = 0; f < fields; ++f) {
+        int sh = lines.of[f];
+        if (sh < 0)
             continue;
-        bestread = bestread && c[d] >= now;
-        s.evidence[d] = std::clamp(s.evidence[d] + now - c[d], 0, ceiling);
-        if (s.evidence[d] > most) {
-            most = s.evidence[d];
+        int now = s.cost[kindat(f, s.offset)][sh], asvalue = std::min(oneline, now - s.cost[valuekind][sh]);
+        int asname = std::min(oneline, now - s.cost[namekind][sh]), asreal = std::min(oneline, now - s.cost[realkind][sh]);
+        int name = namefieldat(f) , real = realfieldat(f); // the readings at which the line is the name, the real
+        for (int d = 0; d < fields; ++d) {
+            int add = d == name ? asname : d == real ? asreal : asvalue;
+            s.evidence[d] = std::clamp(s.evidence[d] + add, 0, ceiling);
+        }
+    }
+    s.evidence[s.offset] = 0;
+    // A shift of more lines than one, rarer, takes twice the evidence: two
+    // odd lines side by side (typos) may give one the evidence of two.
+    int best = -1, most = 0;
+    for (int d = 0; d < fields; ++d) {
+        int off = linesoff((d - s.offset + fields) % fields);
+        int e = off == 1 || off == -1 ? s.evidence[d] : s.evidence[d] / 2;
+        if (e > most) {
+            most = e;
             best = d;
         }
     }

@@ -24,7 +24,7 @@ struct line {
 };
 
 std::string shown(const verdict& v) {
-    static const char* shapes[] = {"integer", "number", "text"};
+    static const char* shapes[] = {"integer", "wide", "number", "text"};
     std::string out = shapes[static_cast<int>(v.form)];
     for (int i = 0; i < v.count; ++i) {
         const flaw& f = v.found[i];
@@ -56,9 +56,9 @@ TEST(checks, integerLines) {
         {"  \t+7", "integer"},
         {"12 ", "integer"},
         {"000000000000000000005", "integer"}, // leading zeros count for nothing
-        {"40000", "integer wraps[40000]=-25536"},
-        {"  -40000", "integer wraps[-40000]=25536"},
-        {"12345678901234567890123456789012345", "integer wraps[12345678901234567890123456789012345]=-8327"},
+        {"40000", "wide wraps[40000]=-25536"},
+        {"  -40000", "wide wraps[-40000]=25536"},
+        {"12345678901234567890123456789012345", "wide wraps[12345678901234567890123456789012345]=-8327"},
         {"12.5", "number text-after[.5]=12"},
         {"99999.5", "number wraps[99999]=-31073 text-after[.5]=-31073"},
         {"7E-1", "number text-after[E-1]=7"},
@@ -105,7 +105,7 @@ TEST(checks, realLines) {
         {"2.4703282292062327e-324", "number underflow"},
         {"0e-999", "number"},
         {midpoint, "number digits-cut"},
-        {"1000000000000000000000", "integer"},
+        {"1000000000000000000000", "wide"},
         {"2.5 kg", "text text-after[ kg]"},
         {"1.2.3", "text text-after[.3]"},
         {"1e+", "text text-after[e+]"},

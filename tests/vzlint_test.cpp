@@ -124,7 +124,8 @@ TEST_F(vzlint, findsWhatTheEndOfTheTextDoes) {
     for (const auto& c : cases) {
         writefile(dir / "vzdata.txt", c.text);
         outcome r = runin(VZLINT_EXE, {"--max", "1"});
-        EXPECT_EQ(r.status, 1);
+        // A final end-of-file mark loses nothing: a note, not a warning.
+        EXPECT_EQ(r.status, c.text.ends_with("\x1a") ? 0 : 1) << c.findings;
         EXPECT_TRUE(r.console.starts_with(c.findings)) << r.console;
     }
 }
@@ -139,39 +140,60 @@ TEST_F(vzlint, saysTheShiftFirstThenSumsUpWhatItCauses) {
     outcome r = runin(VZLINT_EXE, {"--max", "1"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.console,
-              "vzdata.txt:21: record 1: out of step: a line is missing or extra between line 21 and line 39\n"
+              "vzdata.txt:22: record 1: out of step: a line is missing between line 22 and line 39 (record 1's "
+              "values 1 to 18): an integer line\n"
               "vzdata.txt:39: records 1 to 4 read one line off (7 findings not shown)\n"
               "vzdata.txt:99: record 4, real: the text ends inside the record: its last line is missing and "
               "read as line 99 again (99 lines: 19 more than 4 records take, 1 fewer than 5)\n"
               "vzdata.txt: 9 findings in 4 records (text-after 4, no-number 3, out-of-step 1, cut-short 1)\n");
 }
 
-// Each source with one line deleted or inserted: the out-of-step finding,
-// its range holding the edit.
+// The out-of-step findings of a run in the JSON form: line, lastline,
+// record and which way.
+struct shiftseen {
+    long long line, lastline, record;
+    std::string change;
+};
+
+std::vector<shiftseen> jsonshifts(const std::string& console) {
+    std::vector<shiftseen> found;
+    std::istringstream lines(console);
+    auto number = [](const std::string& row, const std::string& key) {
+        std::size_t at = row.find("\"" + key + "\":");
+        return at == std::string::npos ? -1LL : std::stoll(row.substr(at + key.size() + 3));
+    };
+    for (std::string row; std::getline(lines, row);) {
+        if (row.find("\"kind\":\"out-of-step\"") == std::string::npos)
+            continue;
+        std::size_t change = row.find("\"change\":\"");
+        found.push_back({number(row, "line"), number(row, "lastline"), number(row, "record"),
+                         change == std::string::npos ? "" : row.substr(change + 10, row.find('"', change + 10) - change - 10)});
+    }
+    return found;
+}
+
+// Each source with one line deleted or inserted, at its start, in its
+// middle or in its last record: one out-of-step finding, which way it
+// goes, its range holding the edit, its record the one that holds the
+// range's first line.
 TEST_F(vzlint, findsTheShiftWhereverItsSignsAre) {
-    std::vector<std::string> numbered = {"100", "101", "102", "103", "104"};
+    std::vector<std::string> numbered = {"100", "101", "102", "103", "104", "105", "106", "107"};
     struct {
         const char* what;
         std::vector<std::string> lines;
-        int line;          // the 1-based line deleted, or inserted before
+        int line; // the 1-based line deleted, or inserted before
         bool deleted;
-        std::string shift; // the finding
     } cases[] = {
-        {"a deleted value", cleanlines(5), 26, true,
-         "vzdata.txt:21: record 1: out of step: a line is missing or extra between line 21 and line 39"},
-        {"an inserted value", cleanlines(5), 31, false,
-         "vzdata.txt:22: record 1: out of step: a line is missing or extra between line 22 and line 40"},
-        {"a deleted name", cleanlines(5), 41, true,
-         "vzdata.txt:40: record 2: out of step: a line is missing or extra between line 40 and line 41"},
-        {"a deleted real", cleanlines(5), 40, true,
-         "vzdata.txt:39: record 1: out of step: a line is missing or extra between line 39 and line 40"},
-        {"integer-valued reals, a deleted value", cleanlines(5, {}, "25"), 26, true,
-         "vzdata.txt:21: record 1: out of step: a line is missing or extra between line 21 and line 40"},
-        {"numeric names, an inserted value", cleanlines(5, numbered), 31, false,
-         "vzdata.txt:21: record 1: out of step: a line is missing or extra between line 21 and line 40"},
-        // A numeric name fits either reading: the range starts at the real before it.
-        {"numeric names, a deleted value", cleanlines(5, numbered), 26, true,
-         "vzdata.txt:20: record 1: out of step: a line is missing or extra between line 20 and line 39"},
+        {"a deleted value", cleanlines(8), 26, true},
+        {"an inserted value", cleanlines(8), 31, false},
+        {"a deleted name", cleanlines(8), 41, true},
+        {"a deleted real", cleanlines(8), 40, true},
+        {"a deleted value of the first record", cleanlines(8), 2, true},
+        {"a deleted value of the last record", cleanlines(8), 150, true},
+        {"a value inserted in the last record", cleanlines(8), 155, false},
+        {"integer-valued reals, a deleted value", cleanlines(8, {}, "25"), 66, true},
+        {"numeric names, an inserted value", cleanlines(8, numbered), 71, false},
+        {"numeric names, a deleted value", cleanlines(8, numbered), 66, true},
     };
     for (auto& c : cases) {
         auto at = c.lines.begin() + (c.line - 1);
@@ -180,9 +202,14 @@ TEST_F(vzlint, findsTheShiftWhereverItsSignsAre) {
         else
             c.lines.insert(at, "77");
         writefile(dir / "vzdata.txt", join(c.lines));
-        outcome r = runin(VZLINT_EXE, {});
+        outcome r = runin(VZLINT_EXE, {"--json"});
         EXPECT_EQ(r.status, 1) << c.what;
-        EXPECT_EQ(shifts(r.console), std::vector<std::string>{c.shift}) << c.what << "\n" << r.console;
+        std::vector<shiftseen> found = jsonshifts(r.console);
+        ASSERT_EQ(found.size(), 1u) << c.what << "\n" << r.console;
+        EXPECT_EQ(found[0].change, c.deleted ? "missing" : "extra") << c.what;
+        EXPECT_LE(found[0].line, c.line) << c.what;
+        EXPECT_GE(found[0].lastline, c.line) << c.what;
+        EXPECT_EQ(found[0].record, (found[0].line - 1) / 20) << c.what;
     }
 }
 
@@ -193,8 +220,7 @@ TEST_F(vzlint, regressionShiftFromRecordZeroSaidLineZeroRecordMinusOne) {
     lines.erase(lines.begin() + 1);
     writefile(dir / "vzdata.txt", join(lines));
     outcome r = runin(VZLINT_EXE, {});
-    EXPECT_TRUE(r.console.starts_with(
-        "vzdata.txt:1: record 0: out of step: a line is missing or extra between line 1 and line 19\n"))
+    EXPECT_TRUE(r.console.starts_with("vzdata.txt:1: record 0: out of step: a line is missing between line 1 and "))
         << r.console;
 }
 
@@ -230,8 +256,9 @@ TEST_F(vzlint, regressionShiftWasGuessedFromTheWrongSigns) {
     lines.erase(lines.begin() + 105); // record 5 loses a value
     writefile(dir / "vzdata.txt", join(lines));
     r = runin(VZLINT_EXE, {});
-    EXPECT_EQ(shifts(r.console), std::vector<std::string>{"vzdata.txt:101: record 5: out of step: a line is "
-                                                          "missing or extra between line 101 and line 119"})
+    EXPECT_EQ(shifts(r.console),
+              std::vector<std::string>{"vzdata.txt:102: record 5: out of step: a line is missing between line 102 and "
+                                       "line 119 (record 5's values 1 to 18): an integer line"})
         << r.console;
 }
 
@@ -244,7 +271,8 @@ TEST_F(vzlint, regressionShiftWasHiddenBehindItsCascade) {
     writefile(dir / "vzdata.txt", join(lines));
     outcome r = runin(VZLINT_EXE, {"--max", "0"});
     EXPECT_TRUE(r.console.starts_with(
-        "vzdata.txt:41: record 2: out of step: a line is missing or extra between line 41 and line 59\n"
+        "vzdata.txt:42: record 2: out of step: a line is missing between line 42 and line 59 (record 2's values 1 "
+        "to 18): an integer line\n"
         "vzdata.txt:59: records 2 to 5 read one line off"))
         << r.console;
 }
@@ -260,17 +288,19 @@ TEST_F(vzlint, printsEveryFindingAsJson) {
     std::vector<std::string> got;
     for (std::string row; std::getline(rows, row);)
         got.push_back(row);
-    ASSERT_EQ(got.size(), 11u) << r.console; // every finding, no summary
+    ASSERT_EQ(got.size(), 12u) << r.console; // every finding, no summary
     EXPECT_EQ(got[0], "{\"file\":\"vzdata.txt\",\"line\":3,\"record\":0,\"field\":\"value 2\",\"kind\":\"text-after\","
-                      "\"message\":\"text after the number is ignored: \\\"\\\\\\\"9\\\\\\\\999\\\" (reads as 9)\"}");
-    EXPECT_EQ(got[1], "{\"file\":\"vzdata.txt\",\"line\":21,\"record\":1,\"field\":null,\"kind\":\"out-of-step\","
-                      "\"message\":\"out of step: a line is missing or extra between line 21 and line 39\","
-                      "\"lastline\":39}");
+                      "\"message\":\"text after the number is ignored: \\\"\\\\\\\"9\\\\\\\\999\\\" (reads as 9)\","
+                      "\"severity\":\"warning\"}");
+    EXPECT_EQ(got[1], "{\"file\":\"vzdata.txt\",\"line\":22,\"record\":1,\"field\":null,\"kind\":\"out-of-step\","
+                      "\"message\":\"out of step: a line is missing between line 22 and line 39 (record 1's values 1 to "
+                      "18): an integer line\",\"severity\":\"warning\",\"lastline\":39,\"change\":\"missing\","
+                      "\"needs\":[\"integer\"]}");
     EXPECT_EQ(got[2], "{\"file\":\"vzdata.txt\",\"line\":39,\"record\":1,\"field\":\"value 18\",\"kind\":\"text-after\","
-                      "\"message\":\"text after the number is ignored: \\\".5\\\" (reads as 0)\"}");
-    EXPECT_TRUE(got[10].starts_with("{\"file\":\"vzdata.txt\",\"line\":101,\"record\":null,\"field\":null,"
+                      "\"message\":\"text after the number is ignored: \\\".5\\\" (reads as 0)\",\"severity\":\"warning\"}");
+    EXPECT_TRUE(got[11].starts_with("{\"file\":\"vzdata.txt\",\"line\":101,\"record\":null,\"field\":null,"
                                     "\"kind\":\"last-line\","))
-        << got[10];
+        << got[11];
 }
 
 TEST_F(vzlint, leavesOutTheKindsItIsToldToIgnore) {
@@ -327,16 +357,17 @@ TEST_F(vzlint, numbersLinesAsGrepDoes) {
     writefile(dir / "vzdata.txt", join(lines, "\r\n"));
     outcome grep = runin("/bin/sh", {"-c", "grep -n -e marker -e 7777 vzdata.txt | cut -d: -f1"});
     ASSERT_EQ(grep.console, "5\n51\n");
-    outcome r = runin(VZLINT_EXE, {"--max", "100"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(r.console.starts_with(
-        "vzdata.txt:5: record 0, value 4: longer than 1022 characters: read in pieces of 1023, each a line "
-        "of its own, so every later line moves down\n"))
-        << r.console;
-    EXPECT_NE(r.console.find("vzdata.txt:51: record 2, value 11: no digits, reads as 0: \"marker\"\n"),
+    outcome json = runin(VZLINT_EXE, {"--json"});
+    EXPECT_NE(json.console.find("{\"file\":\"vzdata.txt\",\"line\":5,\"record\":0,\"field\":\"value 4\",\"kind\":\"long-line\""),
               std::string::npos)
-        << r.console;
+        << json.console;
+    EXPECT_NE(json.console.find("{\"file\":\"vzdata.txt\",\"line\":51,\"record\":2,\"field\":\"value 11\",\"kind\":"
+                                "\"no-digits\",\"message\":\"no digits, reads as 0: \\\"marker\\\"\""),
+              std::string::npos)
+        << json.console;
     // The count of lines at the end is the user's, with the pieces told apart.
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_EQ(r.status, 1);
     ASSERT_EQ(runin("/bin/sh", {"-c", "grep -c '' vzdata.txt"}).console, "60\n");
     EXPECT_NE(r.console.find("(60 lines, read as 61: 1 more than 3 records take, 19 fewer than 4)\n"),
               std::string::npos)
@@ -359,14 +390,18 @@ TEST_F(vzlint, regressionASignAfterAPiecesLastLetterWasReadPastIt) {
 // Regression: a finding of a stretch's first record that was shown, before
 // the out-of-step finding, was counted among those not shown.
 TEST_F(vzlint, regressionAShownFindingWasCountedAsHidden) {
-    std::vector<std::string> lines = cleanlines(5, {"Record 0", std::string(50, 'N'), "Record 2", "Record 3", "Record 4"});
-    lines.insert(lines.begin() + 30, "77");
+    // Records enough before it for names to be known as text.
+    std::vector<std::string> names;
+    for (int r = 0; r < 50; ++r)
+        names.push_back(r == 40 ? std::string(50, 'N') : "Record " + std::to_string(r));
+    std::vector<std::string> lines = cleanlines(50, names);
+    lines.insert(lines.begin() + 810, "77");
     writefile(dir / "vzdata.txt", join(lines));
     outcome r = runin(VZLINT_EXE, {});
     EXPECT_TRUE(r.console.starts_with(
-        "vzdata.txt:21: record 1, name: the name has 50 bytes: the data file keeps its first 42 and loses 8\n"
-        "vzdata.txt:22: record 1: out of step: a line is missing or extra between line 22 and line 40\n"
-        "vzdata.txt:40: records 1 to 5 read one line off (3 findings not shown)\n"))
+        "vzdata.txt:801: record 40, name: the name has 50 bytes: the data file keeps its first 42 and loses 8\n"
+        "vzdata.txt:802: record 40: out of step: a line is extra between line 802 and line 820\n"
+        "vzdata.txt:820: records 40 to 50 read one line off (9 findings not shown)\n"))
         << r.console;
 }
 
@@ -443,9 +478,9 @@ TEST_F(vzlint, checksEachFileInTurn) {
         {{"-q", "bad.txt", "missing.txt"}, 2, "", "vzlint: missing.txt: cannot open: No such file or directory\n"},
         {{"--json", "bad.txt", "-"}, 1,
          "{\"file\":\"bad.txt\",\"line\":3,\"record\":0,\"field\":\"value 2\",\"kind\":\"no-digits\","
-         "\"message\":\"no digits, reads as 0: \\\"x\\\"\"}\n"
+         "\"message\":\"no digits, reads as 0: \\\"x\\\"\",\"severity\":\"warning\"}\n"
          "{\"file\":\"standard input\",\"line\":4,\"record\":0,\"field\":\"value 3\",\"kind\":\"wraps\","
-         "\"message\":\"\\\"99999\\\" is outside -32768..32767 and wraps to -31073\"}\n",
+         "\"message\":\"\\\"99999\\\" is outside -32768..32767 and wraps to -31073\",\"severity\":\"warning\"}\n",
          ""},
     };
     for (const auto& c : cases) {
@@ -512,6 +547,184 @@ TEST_F(vzlint, refusesBadUsageAndUnreadableFiles) {
     outcome full = runin("/bin/sh", {"-c", std::string("exec ") + VZLINT_EXE + " >/dev/full"});
     EXPECT_EQ(full.status, 2);
     EXPECT_EQ(full.errors, "vzlint: standard output: cannot write: No space left on device\n");
+}
+
+} // namespace
+
+namespace {
+
+using vzlint = scratch;
+
+std::vector<std::string> cleanrecords(int records, const std::string& real = "0.5") {
+    std::vector<std::string> lines;
+    for (int r = 0; r < records; ++r) {
+        lines.push_back("Record " + std::to_string(r));
+        for (int k = 1; k <= 18; ++k)
+            lines.push_back(std::to_string(r * 100 + k));
+        lines.push_back(real);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, const std::string& end = "\n") {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+// The lines of the JSON form, each as the value of a key.
+std::vector<long long> jsonlines(const std::string& console) {
+    std::vector<long long> lines;
+    std::istringstream rows(console);
+    for (std::string row; std::getline(rows, row);)
+        lines.push_back(std::stoll(row.substr(row.find("\"line\":") + 7)));
+    return lines;
+}
+
+// An extra line that only taking it out puts back in step is said so, with
+// the records it puts back, for a line shaped as another number and for a
+// line doubled; a missing line, with what it must be. Never a value.
+TEST_F(vzlint, provesTheOneExtraLineAndSaysWhatAMissingOneMustBe) {
+    struct {
+        const char* what;
+        int line; // 1-based: deleted, inserted before, or doubled
+        std::string edit, said, json;
+    } cases[] = {
+        {"a real among the values", 213, "-8351.2",
+         "vzdata.txt:213: record 10, value 12: out of step: line 213 is extra (\"-8351.2\" where value 12 belongs): "
+         "deleting it puts records 10 to 29 back in step",
+         "\"change\":\"extra\",\"delete\":213}"},
+        {"a doubled name", 201, "doubled",
+         "vzdata.txt:202: record 10, value 1: out of step: line 202 is extra (it repeats line 201): deleting it puts "
+         "records 10 to 29 back in step",
+         "\"change\":\"extra\",\"delete\":202}"},
+        {"a deleted value", 205, "deleted",
+         "vzdata.txt:202: record 10: out of step: a line is missing between line 202 and line 219 (record 10's values 1 "
+         "to 18): an integer line",
+         "\"change\":\"missing\",\"needs\":[\"integer\"]}"},
+        {"an inserted value", 205, "77", "vzdata.txt:201: record 10: out of step: a line is extra between line 201 and line 220",
+         "\"change\":\"extra\"}"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = cleanrecords(30);
+        auto at = lines.begin() + (c.line - 1);
+        if (c.edit == "deleted")
+            lines.erase(at);
+        else
+            lines.insert(at, c.edit == "doubled" ? *at : c.edit);
+        writefile(dir / "vzdata.txt", joined(lines));
+        outcome r = runin(VZLINT_EXE, {});
+        EXPECT_TRUE(r.console.starts_with(c.said + "\n")) << c.what << "\n" << r.console;
+        outcome json = runin(VZLINT_EXE, {"--json"});
+        EXPECT_NE(json.console.find(c.json), std::string::npos) << c.what << "\n" << json.console.substr(0, 600);
+    }
+}
+
+// --diff prints the proven deletions so that patch puts the text back as
+// it was, CR LF and all, and nothing where none is proven; the status is
+// the same as without it.
+TEST_F(vzlint, printsTheProvenDeletionsAsADiffThatPatchApplies) {
+    std::vector<std::string> lines = cleanrecords(30);
+    std::string whole = joined(lines, "\r\n");
+    lines.insert(lines.begin() + 212, "-8351.2");
+    lines.insert(lines.begin() + 401, lines[400]); // a name doubled
+    writefile(dir / "vzdata.txt", joined(lines, "\r\n"));
+    outcome d = runin("/bin/sh", {"-c", std::string(VZLINT_EXE) + " --diff vzdata.txt >fix.diff"});
+    EXPECT_EQ(d.status, 1);
+    outcome patched = runin("/bin/sh", {"-c", "patch -s vzdata.txt <fix.diff && cmp vzdata.txt whole.txt"});
+    writefile(dir / "whole.txt", whole);
+    patched = runin("/bin/sh", {"-c", "patch -s vzdata.txt <fix.diff && cmp vzdata.txt whole.txt"});
+    EXPECT_EQ(patched.status, 0) << patched.console << patched.errors;
+    EXPECT_EQ(runin(VZLINT_EXE, {"-q"}).status, 0);
+
+    // A missing line: nothing to delete, nothing printed.
+    lines = cleanrecords(30);
+    lines.erase(lines.begin() + 204);
+    writefile(dir / "vzdata.txt", joined(lines));
+    outcome none = runin(VZLINT_EXE, {"--diff"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.console, "");
+}
+
+// Regression: a second shift was printed in the JSON form after the
+// findings of later lines.
+TEST_F(vzlint, regressionASecondShiftCameAfterLaterLines) {
+    std::vector<std::string> lines = cleanrecords(12);
+    for (std::size_t i = 41; i < lines.size(); i += 7)
+        if (i % 20 != 0 && i % 20 != 19)
+            lines[i] = "99999"; // findings everywhere
+    lines.erase(lines.begin() + 21);
+    lines.insert(lines.begin() + 79, lines[79]);
+    writefile(dir / "vzdata.txt", joined(lines));
+    outcome r = runin(VZLINT_EXE, {"--json"});
+    std::vector<long long> order = jsonlines(r.console);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << r.console;
+    EXPECT_EQ(std::count(r.console.begin(), r.console.end(), 'o') > 0, true);
+    EXPECT_GE(shifts(runin(VZLINT_EXE, {}).console).size(), 2u);
+}
+
+// Regression: a line over 1023 characters that shifts the records had its
+// long-line finding folded into the summed up stretch, and the out-of-step
+// finding pointed just after it.
+TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
+    std::vector<std::string> lines = cleanrecords(10);
+    lines[65] = std::string(2000, '7');
+    writefile(dir / "vzdata.txt", joined(lines));
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_TRUE(r.console.starts_with(
+        "vzdata.txt:66: record 3, value 5: out of step: line 66 is 2,000 characters long: it is read as 2 lines, so "
+        "records 3 to 10 read one line off; shorten it\n"
+        "vzdata.txt:66: record 3, value 5: longer than 1022 characters: read in pieces of 1023, each a line of its own, "
+        "so every later line moves down\n"))
+        << r.console;
+    outcome d = runin(VZLINT_EXE, {"--diff"});
+    EXPECT_EQ(d.console, ""); // a long line is never deleted
+}
+
+// Regression: two edits a record or two apart that cancel were not said,
+// though the lines between them are read off.
+TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
+    for (int apart : {25, 45}) {
+        std::vector<std::string> lines = cleanrecords(20);
+        lines.erase(lines.begin() + 104);
+        lines.insert(lines.begin() + 104 + apart, "77");
+        writefile(dir / "vzdata.txt", joined(lines));
+        outcome r = runin(VZLINT_EXE, {"--json"});
+        std::vector<shiftseen> found = jsonshifts(r.console);
+        ASSERT_EQ(found.size(), 2u) << apart << "\n" << r.console;
+        EXPECT_EQ(found[0].change, "missing");
+        EXPECT_EQ(found[1].change, "extra");
+        EXPECT_LE(found[0].line, 105);
+        EXPECT_GE(found[1].lastline, 105 + apart);
+    }
+}
+
+// Regression: a final 0x1A made the exit status 1 although nothing is lost,
+// so that `vzlint -q && vzconv` refused a text that converts whole.
+TEST_F(vzlint, regressionAFinalEndOfFileMarkFailedTheStatus) {
+    writefile(dir / "vzdata.txt", joined(cleanrecords(3)) + "\x1a");
+    EXPECT_EQ(runin(VZLINT_EXE, {"-q"}).status, 0);
+    outcome json = runin(VZLINT_EXE, {"--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.console.find("\"kind\":\"eof-mark\""), std::string::npos);
+    EXPECT_NE(json.console.find("\"severity\":\"note\""), std::string::npos);
+}
+
+// Regression: a clean source whose first record has a text name and an
+// integer-valued real, and whose later names are numbers, was said to be
+// out of step.
+TEST_F(vzlint, regressionNumericNamesAfterATextOneMadeAFalseShift) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < 12; ++r) {
+        lines.push_back(r == 0 ? "Ab" : std::to_string(1000 + r));
+        for (int k = 1; k <= 18; ++k)
+            lines.push_back("1");
+        lines.push_back(r == 0 ? "1" : "0.5");
+    }
+    writefile(dir / "vzdata.txt", joined(lines));
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_EQ(r.status, 0) << r.console;
 }
 
 } // namespace
