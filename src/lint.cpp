@@ -335,6 +335,13 @@ longline longat(const checker& ch, long long line) {
     return {};
 }
 
+// A doubled value of fewer digits may as well be two equal by chance.
+constexpr int plaindigits = 4;
+
+int digitsin(std::string_view text) {
+    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
 // What a shift said waits for, from the lines kept: a long line that
 // causes it, or the one extra line to prove, its text and its hunk.
 void prepare(checker& ch, const shiftfound& s) {
@@ -359,26 +366,28 @@ void prepare(checker& ch, const shiftfound& s) {
     }
     if (s.takefirst < 0)
         return;
-    // Which of the lines that may be taken out is the extra one: the only
-    // one, when it is shaped as another number (text there may as well be
-    // a typo before the line that is extra); or the second of the only
-    // two equal lines in a row among them (a line doubled), when they are
-    // long enough not to be equal by chance (a value such as 5 often is).
+    // Which of the lines that may be taken out is the extra one: the second
+    // of two equal lines in a row (a line doubled), when they are the only
+    // such run among them and have digits enough not to be equal by chance
+    // (values such as 5 often are); else the only one shaped as another
+    // number (text there may as well be a typo before the line that is extra).
     std::string_view text, other;
     ending end, otherend;
-    long long candidate = -1, pairs = 0;
+    long long candidate = -1, runs = 0;
+    bool plain = true;
     for (long long r = s.takefirst + 1; r <= s.takelast; ++r) {
         if (!recentline(ch.texts, r, text, end) || !recentline(ch.texts, r - 1, other, otherend))
             return;
-        if (text == other && (text.size() >= 3 || s.takelast - s.takefirst == 1)) {
-            candidate = candidate < 0 || candidate == r - 1 ? r : candidate;
-            pairs += candidate != r;
-        }
+        if (text != other)
+            continue;
+        runs += candidate != r - 1;
+        candidate = r;
+        plain = plain && shapeofread(ch.shift, r) == shape::integer && digitsin(text) < plaindigits;
     }
-    bool repeats = candidate >= 0;
-    if (!repeats && s.odd >= 0)
-        candidate = s.odd;
-    if (candidate < 0 || pairs > 0 || !recentline(ch.texts, candidate, text, end))
+    bool repeats = candidate >= 0 && runs == 1 && (!plain || s.takelast - s.takefirst == 1);
+    if (!repeats)
+        candidate = runs > 0 && !plain ? -1 : s.odd;
+    if (candidate < 0 || !recentline(ch.texts, candidate, text, end))
         return;
     long long line = lineofread(ch.shift, candidate);
     if (line == lineofread(ch.shift, candidate - 1) || line == lineofread(ch.shift, candidate + 1))

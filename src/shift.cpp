@@ -106,6 +106,8 @@ constexpr std::uint8_t learnable[3] = {0xf, 0x3, 0xf};
 void learn(shiftstate& s, const recordshape& r) {
     std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
     std::uint32_t fit = ~misfits(learnable, r, s.offset);
+    s.seen += countbits(present(r));
+    s.odd += countbits(present(r) & ~fit);
     for (int sh = 0; sh < shapes; ++sh) {
         std::uint32_t m = r.mask[sh] & fit;
         s.counts[namekind][sh] += (m & name) != 0;
@@ -242,7 +244,9 @@ void locate(const shiftstate& s, shiftfound& found) {
         if (run >= 0 && many == 0 && !found.atorbefore) {
             found.takefirst = base + run;
             found.takelast = base + end - 1;
-            found.odd = odds == 1 ? base + odd : -1;
+            // An odd line of a source that has others (beyond this one,
+            // learnt from before the shift was seen) may be a typo.
+            found.odd = odds == 1 && (s.odd - 1) * 1000 <= s.seen ? base + odd : -1;
         }
     } else if (found.lines == 1) {
         // The missing line, put back before line p, would be the writer's

@@ -76,6 +76,7 @@ struct shiftstate {
     int evidence[grouplines] = {};  // for each reading, against the current one
     long long fed = 0;              // records taken
     long long learnt = 0;           // records learnt from
+    long long odd = 0, seen = 0;    // of their lines, those that fit no field (typos, say), and all
     long long windowfrom = 0;       // the first line delivered (from 0) a range may reach back to: after the last shift's
     recordshape records[kept];      // by record number modulo `kept`
 };
@@ -94,7 +95,8 @@ struct shiftfound {
     // leaves every line kept fitting its field, when they are one run
     // (-1: none, or more than one run).
     long long takefirst = -1, takelast = -1;
-    long long odd = -1;       // among them the only line shaped as another number that fits neither reading, or -1
+    long long odd = -1;       // among them the only line shaped as another number that fits neither reading, or
+                              // -1 (also where the source has other lines that fit no field: it may be a typo)
     std::uint8_t needs = 0;   // one missing line: the kinds of field it may be, a bit each (fieldkind)
     long long needsrecord = 0; // the writer's record of the first place it may go
     std::uint32_t needsfields[2] = {}; // the fields, of that record and the next

@@ -632,9 +632,8 @@ TEST_F(vzlint, printsTheProvenDeletionsAsADiffThatPatchApplies) {
     writefile(dir / "vzdata.txt", joined(lines, "\r\n"));
     outcome d = runin("/bin/sh", {"-c", std::string(VZLINT_EXE) + " --diff vzdata.txt >fix.diff"});
     EXPECT_EQ(d.status, 1);
-    outcome patched = runin("/bin/sh", {"-c", "patch -s vzdata.txt <fix.diff && cmp vzdata.txt whole.txt"});
     writefile(dir / "whole.txt", whole);
-    patched = runin("/bin/sh", {"-c", "patch -s vzdata.txt <fix.diff && cmp vzdata.txt whole.txt"});
+    outcome patched = runin("/bin/sh", {"-c", "patch -s vzdata.txt <fix.diff && cmp vzdata.txt whole.txt"});
     EXPECT_EQ(patched.status, 0) << patched.console << patched.errors;
     EXPECT_EQ(runin(VZLINT_EXE, {"-q"}).status, 0);
 
@@ -683,20 +682,21 @@ TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
 }
 
 // Regression: two edits a record or two apart that cancel were not said,
-// though the lines between them are read off.
+// though the lines between them are read off (once the source has shown
+// what its fields hold: here 40 records).
 TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
     for (int apart : {25, 45}) {
-        std::vector<std::string> lines = cleanrecords(20);
-        lines.erase(lines.begin() + 104);
-        lines.insert(lines.begin() + 104 + apart, "77");
+        std::vector<std::string> lines = cleanrecords(60);
+        lines.erase(lines.begin() + 804);
+        lines.insert(lines.begin() + 804 + apart, "77");
         writefile(dir / "vzdata.txt", joined(lines));
         outcome r = runin(VZLINT_EXE, {"--json"});
         std::vector<shiftseen> found = jsonshifts(r.console);
         ASSERT_EQ(found.size(), 2u) << apart << "\n" << r.console;
         EXPECT_EQ(found[0].change, "missing");
         EXPECT_EQ(found[1].change, "extra");
-        EXPECT_LE(found[0].line, 105);
-        EXPECT_GE(found[1].lastline, 105 + apart);
+        EXPECT_LE(found[0].line, 805);
+        EXPECT_GE(found[1].lastline, 805 + apart);
     }
 }
 
