@@ -11,7 +11,9 @@ constexpr int unit = 16;             // costs in 1/16 of a nat
 constexpr int enough = 12 * unit;    // the evidence that says a shift
 constexpr int costliest = 10 * unit; // what one line may cost at most
 constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
+static_assert(ceiling + costliest <= INT16_MAX, "evidence is kept in 16 bits");
 constexpr int oneline = 6 * unit;    // what one line can give: a shift takes two lines at least, a typo is one
+constexpr int slight = unit;         // a line that fits another kind of field this little better tells nothing
 constexpr int near = 5 * unit;       // places whose cost is this close to the least are as good
 constexpr int against = 6 * unit;    // a line read off that fits the old reading this much better disproves
 
@@ -31,25 +33,62 @@ constexpr double plausibleshare = 1.0 / 64;
 constexpr double commonshare = 1.0 / 8;
 
 // The name and the real of the writer, as the fields that hold them at
-// reading d.
+// reading d: the name at field (20 - d) mod 20, the real just before it.
 int namefieldat(int d) {
-    return (fields - d) % fields;
+    return d == 0 ? 0 : fields - d;
 }
 int realfieldat(int d) {
-    return (2 * fields - 1 - d) % fields;
+    return fields - 1 - d;
+}
+
+// The reading d as one that many (0 to 19) lines after the current one.
+int after(const shiftstate& s, int d) {
+    return d >= s.offset ? d - s.offset : d - s.offset + fields;
+}
+
+// Where a value stands, other numbers and text are taken for a typo, or
+// for a name or a real read off at a shift whose evidence is not yet in,
+// and teach nothing, unless the source has so many (one value line in 8:
+// a shift puts one in 18 there) that they are its own: values that are
+// all words, say.
+constexpr double ownshare = 1.0 / 8;
+
+// The counts of each shape that the costs of a kind of field are learnt from.
+void taught(const shiftstate& s, int k, double* out) {
+    double lines = 0;
+    for (int sh = 0; sh < shapes; ++sh)
+        lines += static_cast<double>(s.counts[k][sh]);
+    for (int sh = 0; sh < shapes; ++sh) {
+        out[sh] = static_cast<double>(s.counts[k][sh]);
+        bool other = sh == static_cast<int>(shape::number) || sh == static_cast<int>(shape::text);
+        if (k == valuekind && other && out[sh] < ownshare * lines)
+            out[sh] = 0;
+    }
 }
 
 void recost(shiftstate& s) {
     for (int k = 0; k < 3; ++k) {
-        double total = priorweight;
+        double counts[shapes], total = priorweight;
+        taught(s, k, counts);
         for (int sh = 0; sh < shapes; ++sh)
-            total += static_cast<double>(s.counts[k][sh]);
-        s.plausible[k] = s.common[k] = 0;
+            total += counts[sh];
+        s.plausible[k] = s.usual[k] = 0;
         for (int sh = 0; sh < shapes; ++sh) {
-            double p = (static_cast<double>(s.counts[k][sh]) + prior[k][sh] * priorweight / 8) / total;
+            double p = (counts[sh] + prior[k][sh] * priorweight / 8) / total;
             s.cost[k][sh] = std::min(costliest, static_cast<int>(std::lround(-unit * std::log(p))));
             s.plausible[k] = static_cast<std::uint8_t>(s.plausible[k] | (p >= plausibleshare ? 1 << sh : 0));
-            s.common[k] = static_cast<std::uint8_t>(s.common[k] | (p >= commonshare ? 1 << sh : 0));
+            s.usual[k] = static_cast<std::uint8_t>(s.usual[k] | (p >= commonshare ? 1 << sh : 0));
+        }
+    }
+    // A line whose shape costs at most a nat less at every other kind of
+    // field gives no other reading evidence to speak of: a record of such
+    // lines and common ones passes unweighed as well.
+    for (int k = 0; k < 3; ++k) {
+        for (int sh = 0; sh < shapes; ++sh) {
+            bool least = true;
+            for (int other = 0; other < 3; ++other)
+                least = least && s.cost[other][sh] + slight >= s.cost[k][sh];
+            s.usual[k] = static_cast<std::uint8_t>(s.usual[k] | (least ? 1 << sh : 0));
         }
     }
 }
@@ -96,23 +135,17 @@ bool fits(const shiftstate& s, const recordshape& r, int d) {
     return misfits(s.plausible, r, d) == 0;
 }
 
-// Learns the shapes of a record read at the current reading, but for the
-// lines that no value of a source of records is taken to be: other
-// numbers and text where a value stands (a typo, a real read off at a
-// shift where the evidence is not yet in) teach nothing; names and reals
-// may have any shape.
-constexpr std::uint8_t learnable[3] = {0xf, 0x3, 0xf};
-
+// Learns the shapes of a record read at the current reading. Names and
+// reals may have any shape.
 void learn(shiftstate& s, const recordshape& r) {
     std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
-    std::uint32_t fit = ~misfits(learnable, r, s.offset);
-    s.seen += countbits(present(r));
-    s.odd += countbits(present(r) & ~fit);
+    std::uint32_t all = present(r), values = all & ~(name | real);
+    s.seen += all == allfields ? fields : countbits(all);
     for (int sh = 0; sh < shapes; ++sh) {
-        std::uint32_t m = r.mask[sh] & fit;
-        s.counts[namekind][sh] += (m & name) != 0;
-        s.counts[realkind][sh] += (m & real) != 0;
-        s.counts[valuekind][sh] += countbits(m & ~(name | real));
+        s.counts[namekind][sh] += (r.mask[sh] & name) != 0;
+        s.counts[realkind][sh] += (r.mask[sh] & real) != 0;
+        if (std::uint32_t m = r.mask[sh] & values)
+            s.counts[valuekind][sh] += countbits(m);
     }
     // Weighed again at every record at first, then every 64th.
     ++s.learnt;
@@ -120,29 +153,13 @@ void learn(shiftstate& s, const recordshape& r) {
         recost(s);
 }
 
-// The record's cost at every reading: as if every line held a value, less
-// that for the two that hold the name and the real, plus theirs.
-void costs(const shiftstate& s, const shaped& r, int* out) {
-    int values = 0;
-    int asvalue[grouplines], asname[grouplines], asreal[grouplines];
-    for (int f = 0; f < fields; ++f) {
-        int sh = r.of[f];
-        asvalue[f] = sh < 0 ? 0 : s.cost[valuekind][sh];
-        asname[f] = sh < 0 ? 0 : s.cost[namekind][sh];
-        asreal[f] = sh < 0 ? 0 : s.cost[realkind][sh];
-        values += asvalue[f];
-    }
-    for (int d = 0; d < fields; ++d) {
-        int n = namefieldat(d), e = realfieldat(d);
-        out[d] = values - asvalue[n] - asvalue[e] + asname[n] + asreal[e];
-    }
-}
+
 
 bool pending(const shiftstate& s) {
+    int any = 0; // evidence is never negative: or-ing it is 0 only when all is
     for (int e : s.evidence)
-        if (e > 0)
-            return true;
-    return false;
+        any |= e;
+    return any != 0;
 }
 
 // The lines of the records kept from `from` on, with their cost and fit
@@ -246,7 +263,8 @@ void locate(const shiftstate& s, shiftfound& found) {
             found.takelast = base + end - 1;
             // An odd line of a source that has others (beyond this one,
             // learnt from before the shift was seen) may be a typo.
-            found.odd = odds == 1 && (s.odd - 1) * 1000 <= s.seen ? base + odd : -1;
+            long long others = s.counts[valuekind][static_cast<int>(shape::number)] + s.counts[valuekind][static_cast<int>(shape::text)];
+            found.odd = odds == 1 && (others - 1) * 1000 <= s.seen ? base + odd : -1;
         }
     } else if (found.lines == 1) {
         // The missing line, put back before line p, would be the writer's
@@ -267,12 +285,56 @@ void locate(const shiftstate& s, shiftfound& found) {
 bool confirm(shiftstate& s, int to, shiftfound& found) {
     found.from = s.offset;
     found.to = to;
-    found.lines = linesoff((to - s.offset + fields) % fields);
+    found.lines = linesoff(after(s, to));
     locate(s, found);
     s.offset = to;
     std::fill(std::begin(s.evidence), std::end(s.evidence), 0);
     s.windowfrom = found.readlast + 1;
+    s.unlearnt = s.fed; // the records not yet learnt from were read at the old reading: some off
     return true;
+}
+
+// The record's cost at every reading: as if every line held a value, less
+// that for the two that hold the name and the real, plus theirs.
+void costs(const shiftstate& s, const shaped& r, int* out) {
+    int values = 0;
+    int asvalue[grouplines], asname[grouplines], asreal[grouplines];
+    for (int f = 0; f < fields; ++f) {
+        int sh = r.of[f];
+        asvalue[f] = sh < 0 ? 0 : s.cost[valuekind][sh];
+        asname[f] = sh < 0 ? 0 : s.cost[namekind][sh];
+        asreal[f] = sh < 0 ? 0 : s.cost[realkind][sh];
+        values += asvalue[f];
+    }
+    for (int d = 0; d < fields; ++d) {
+        int n = namefieldat(d), e = realfieldat(d);
+        out[d] = values - asvalue[n] - asvalue[e] + asname[n] + asreal[e];
+    }
+}
+
+// Whether no other reading costs the record less than the current one.
+bool bestread(const shiftstate& s, const shaped& r) {
+    int c[grouplines];
+    costs(s, r, c);
+    for (int d = 0; d < fields; ++d)
+        if (c[d] < c[s.offset])
+            return false;
+    return true;
+}
+
+// Learns from the records fed: at once while no evidence is pending (all
+// of them, once it is 0 again: it came to nothing) or while the record is
+// the best read and none waits; else `settle` records behind, by when a
+// shift among them has been said and they are passed over.
+constexpr long long settle = 5;
+static_assert(settle < kept, "the records not yet learnt from are kept");
+
+void settled(shiftstate& s, bool best) {
+    long long upto = pending(s) ? s.fed - settle : s.fed;
+    for (; s.unlearnt < upto; ++s.unlearnt)
+        learn(s, s.records[s.unlearnt % kept]);
+    if (best && s.unlearnt == s.fed - 1)
+        learn(s, s.records[s.unlearnt++ % kept]);
 }
 
 } // namespace
@@ -294,49 +356,50 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     const recordshape& r = s.records[s.fed % kept];
     ++s.fed;
     bool quiet = !pending(s);
-    if (!partial && quiet && present(r) == allfields && misfits(s.common, r, s.offset) == 0) {
-        // The usual record: in step, nothing to weigh.
-        learn(s, r);
+    if (!partial && quiet && present(r) == allfields && misfits(s.usual, r, s.offset) == 0) {
+        settled(s, true); // the usual record: in step, nothing to weigh
         return false;
     }
+
     shaped lines = shapesof(r);
-    int c[grouplines];
-    costs(s, lines, c);
-    bool bestread = true; // no other reading costs the record less
-    for (int d = 0; d < fields; ++d)
-        bestread = bestread && c[d] >= c[s.offset];
     // The evidence is weighed line by line, so that a reading that begins
     // within the record gets all that its lines give: each line adds what
     // it costs at the current reading less what it costs at the other, up
-    // to `oneline`.
+    // to `oneline`. While all of it is 0, a line that fits no other kind
+    // of field better leaves it so.
+    bool zero = quiet;
     for (int f = 0; f < fields; ++f) {
         int sh = lines.of[f];
         if (sh < 0)
             continue;
         int now = s.cost[kindat(f, s.offset)][sh], asvalue = std::min(oneline, now - s.cost[valuekind][sh]);
         int asname = std::min(oneline, now - s.cost[namekind][sh]), asreal = std::min(oneline, now - s.cost[realkind][sh]);
-        int name = namefieldat(f) , real = realfieldat(f); // the readings at which the line is the name, the real
-        for (int d = 0; d < fields; ++d) {
-            int add = d == name ? asname : d == real ? asreal : asvalue;
-            s.evidence[d] = std::clamp(s.evidence[d] + add, 0, ceiling);
-        }
+        if (zero && asvalue <= 0 && asname <= 0 && asreal <= 0)
+            continue;
+        zero = false;
+        std::int16_t add[grouplines];
+        std::fill(std::begin(add), std::end(add), static_cast<std::int16_t>(asvalue));
+        add[namefieldat(f)] = static_cast<std::int16_t>(asname); // the reading at which the line is the name
+        add[realfieldat(f)] = static_cast<std::int16_t>(asreal); // ... the real
+        for (int d = 0; d < fields; ++d) // in 16 bits, so that the compiler does 8 at a time
+            s.evidence[d] = std::min<std::int16_t>(std::max<std::int16_t>(static_cast<std::int16_t>(s.evidence[d] + add[d]), 0), ceiling);
     }
     s.evidence[s.offset] = 0;
     // A shift of more lines than one, rarer, takes twice the evidence: two
     // odd lines side by side (typos) may give one the evidence of two.
     int best = -1, most = 0;
     for (int d = 0; d < fields; ++d) {
-        int off = linesoff((d - s.offset + fields) % fields);
+        int off = linesoff(after(s, d));
         int e = off == 1 || off == -1 ? s.evidence[d] : s.evidence[d] / 2;
         if (e > most) {
             most = e;
             best = d;
         }
     }
-    if (bestread && !partial)
-        learn(s, r);
     if (best >= 0 && most >= enough)
         return confirm(s, best, found);
+    if (!partial)
+        settled(s, bestread(s, lines));
     return false;
 }
 
@@ -368,7 +431,7 @@ bool endshift(shiftstate& s, long long read, shiftfound& found) {
     // The reading at which the records end whole, and how far it is from
     // the current one.
     int last = static_cast<int>((fields - read % fields) % fields);
-    int off = linesoff((last - s.offset + fields) % fields);
+    int off = linesoff(after(s, last));
     if (s.fed == 0 || (off != 1 && off != -1))
         return false;
     return confirm(s, last, found);

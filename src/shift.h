@@ -8,7 +8,9 @@
 // read as field f holds what its writer meant for field (f + d) mod 20: the
 // name where a value belongs, a value where the real does, and so on. Each
 // of the writer's kinds of field (name, value, real) has its own mix of
-// shapes (shape in finding.h), learnt from the records read in step, with
+// shapes (shape in finding.h), learnt from the records read (while some
+// evidence is pending, 5 records behind, so that those read off before a
+// shift is said are passed over), with
 // a prior that names are text, values integers and reals other numbers, so
 // that numeric names and integer-valued reals are learnt too. A line costs
 // -ln P(its shape | the kind of field it holds); a reading's cost is the sum
@@ -16,12 +18,13 @@
 //
 // Contract:
 // - For each reading d other than the current one, the evidence for d is
-//   the sum over the records since it was last 0 of (cost at the current
-//   reading - cost at d), never below 0. A shift to d is said when its
+//   the sum over the lines since it was last 0 of (cost at the current
+//   reading - cost at d), each line giving at most 6 nats, never below 0. A shift to d is said when its
 //   evidence reaches `enough` (12 nats): an odd line (a typo, a wrap, a
 //   long number) never gets there, as every other reading makes the rest
-//   of its record misfit. A record whose every line is plausible at the
-//   current reading, while no evidence is pending, is only learnt from.
+//   of its record misfit. A record whose every line is usual at the
+//   current reading (common there, or fitting no other kind of field more
+//   than a nat better), while no evidence is pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
 //   shift to it by one line is said on any evidence (a line missing or extra
 //   in the last records, which have no records after them to tell).
@@ -69,14 +72,16 @@ enum fieldkind : std::uint8_t { namekind, valuekind, realkind };
 
 struct shiftstate {
     int offset = 0;                 // the current reading
-    long long counts[3][shapes] = {}; // shapes learnt, by kind of field
+    long long counts[3][shapes] = {}; // shapes of the records learnt from, by kind of field
     int cost[3][shapes] = {};       // -ln P, 1/16 nats
-    std::uint8_t common[3] = {};    // the shapes each kind of field has often enough for a record to pass unweighed
-    std::uint8_t plausible[3] = {}; // ... often enough to fit it at all
-    int evidence[grouplines] = {};  // for each reading, against the current one
+    std::uint8_t plausible[3] = {}; // the shapes each kind of field has often enough to fit it at all
+    std::uint8_t usual[3] = {};     // ... for a record to pass unweighed: common ones, and those that cost no
+                                    // less at another kind of field
+    std::int16_t evidence[grouplines] = {}; // for each reading, against the current one
     long long fed = 0;              // records taken
     long long learnt = 0;           // records learnt from
-    long long odd = 0, seen = 0;    // of their lines, those that fit no field (typos, say), and all
+    long long unlearnt = 0;         // the first record fed not yet learnt from or passed over
+    long long seen = 0;             // their lines
     long long windowfrom = 0;       // the first line delivered (from 0) a range may reach back to: after the last shift's
     recordshape records[kept];      // by record number modulo `kept`
 };
@@ -160,6 +165,6 @@ inline int linesoff(int d) {
 
 // The kind of the writer's field that read field f holds at reading d.
 inline fieldkind kindat(int f, int d) {
-    int w = (f + d) % static_cast<int>(grouplines);
+    int w = f + d < static_cast<int>(grouplines) ? f + d : f + d - static_cast<int>(grouplines);
     return w == 0 ? namekind : w == static_cast<int>(grouplines) - 1 ? realkind : valuekind;
 }

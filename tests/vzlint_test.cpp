@@ -727,4 +727,25 @@ TEST_F(vzlint, regressionNumericNamesAfterATextOneMadeAFalseShift) {
     EXPECT_EQ(r.status, 0) << r.console;
 }
 
+// Regression: a realistic source whose values are all words, or all carry
+// a fraction, was said to be out of step here and there: values of a shape
+// a value seldom has were never learnt, and an integer-valued real was
+// taken for a value read off.
+TEST_F(vzlint, regressionValuesAllOfAnotherShapeMadeFalseShifts) {
+    std::vector<std::string> lines;
+    std::istringstream text(runin(VZGEN_EXE, {"--mix", "--seed", "1", "2000"}).console);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 40000u);
+    for (std::string edit : {"x", ".5"}) {
+        std::vector<std::string> changed = lines;
+        for (std::size_t i = 0; i < changed.size(); ++i)
+            if (i % 20 != 0 && i % 20 != 19)
+                changed[i] = edit == "x" ? edit : changed[i] + edit;
+        writefile(dir / "vzdata.txt", joined(changed));
+        outcome r = runin(VZLINT_EXE, {"--json", "--ignore", "no-digits,text-after,wraps"});
+        EXPECT_EQ(r.status, 0) << edit << "\n" << r.console.substr(0, 2000);
+    }
+}
+
 } // namespace
