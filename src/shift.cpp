@@ -66,6 +66,14 @@ void taught(const shiftstate& s, int k, double* out) {
     }
 }
 
+// The fields where each shape is not usual at the current reading.
+void unusualat(shiftstate& s) {
+    std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
+    for (int sh = 0; sh < shapes; ++sh)
+        s.unusual[sh] = (s.usual[valuekind] >> sh & 1 ? 0 : allfields & ~(name | real)) |
+                        (s.usual[namekind] >> sh & 1 ? 0 : name) | (s.usual[realkind] >> sh & 1 ? 0 : real);
+}
+
 void recost(shiftstate& s) {
     for (int k = 0; k < 3; ++k) {
         double counts[shapes], total = priorweight;
@@ -91,6 +99,7 @@ void recost(shiftstate& s) {
             s.usual[k] = static_cast<std::uint8_t>(s.usual[k] | (least ? 1 << sh : 0));
         }
     }
+    unusualat(s);
 }
 
 // The shape of each field of a record, -1 for none.
@@ -130,6 +139,13 @@ std::uint32_t present(const recordshape& r) {
     return r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
 }
 
+// The lines of the record whose shape is not usual at the current reading.
+static_assert(shapes == 4, "a mask for each shape");
+std::uint32_t unusual(const shiftstate& s, const recordshape& r) {
+    return (r.mask[0] & s.unusual[0]) | (r.mask[1] & s.unusual[1]) | (r.mask[2] & s.unusual[2]) |
+           (r.mask[3] & s.unusual[3]);
+}
+
 // Whether every line the record has fits reading d.
 bool fits(const shiftstate& s, const recordshape& r, int d) {
     return misfits(s.plausible, r, d) == 0;
@@ -155,12 +171,6 @@ void learn(shiftstate& s, const recordshape& r) {
 
 
 
-bool pending(const shiftstate& s) {
-    int any = 0; // evidence is never negative: or-ing it is 0 only when all is
-    for (int e : s.evidence)
-        any |= e;
-    return any != 0;
-}
 
 // The lines of the records kept from `from` on, with their cost and fit
 // at the two readings; prefix sums of both.
@@ -288,7 +298,9 @@ bool confirm(shiftstate& s, int to, shiftfound& found) {
     found.lines = linesoff(after(s, to));
     locate(s, found);
     s.offset = to;
+    unusualat(s);
     std::fill(std::begin(s.evidence), std::end(s.evidence), 0);
+    s.pending = false;
     s.windowfrom = found.readlast + 1;
     s.unlearnt = s.fed; // the records not yet learnt from were read at the old reading: some off
     return true;
@@ -330,7 +342,7 @@ constexpr long long settle = 5;
 static_assert(settle < kept, "the records not yet learnt from are kept");
 
 void settled(shiftstate& s, bool best) {
-    long long upto = pending(s) ? s.fed - settle : s.fed;
+    long long upto = s.pending ? s.fed - settle : s.fed;
     for (; s.unlearnt < upto; ++s.unlearnt)
         learn(s, s.records[s.unlearnt % kept]);
     if (best && s.unlearnt == s.fed - 1)
@@ -355,8 +367,8 @@ recordshape& nextshape(shiftstate& s) {
 bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     const recordshape& r = s.records[s.fed % kept];
     ++s.fed;
-    bool quiet = !pending(s);
-    if (!partial && quiet && present(r) == allfields && misfits(s.usual, r, s.offset) == 0) {
+    bool quiet = !s.pending;
+    if (!partial && quiet && present(r) == allfields && unusual(s, r) == 0) {
         settled(s, true); // the usual record: in step, nothing to weigh
         return false;
     }
@@ -387,15 +399,17 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     s.evidence[s.offset] = 0;
     // A shift of more lines than one, rarer, takes twice the evidence: two
     // odd lines side by side (typos) may give one the evidence of two.
-    int best = -1, most = 0;
+    int best = -1, most = 0, any = 0;
     for (int d = 0; d < fields; ++d) {
         int off = linesoff(after(s, d));
         int e = off == 1 || off == -1 ? s.evidence[d] : s.evidence[d] / 2;
+        any |= s.evidence[d];
         if (e > most) {
             most = e;
             best = d;
         }
     }
+    s.pending = any != 0;
     if (best >= 0 && most >= enough)
         return confirm(s, best, found);
     if (!partial)

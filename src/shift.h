@@ -78,6 +78,8 @@ struct shiftstate {
     std::uint8_t usual[3] = {};     // ... for a record to pass unweighed: common ones, and those that cost no
                                     // less at another kind of field
     std::int16_t evidence[grouplines] = {}; // for each reading, against the current one
+    bool pending = false;           // some of it is not 0
+    std::uint32_t unusual[shapes] = {}; // for each shape, the fields where it is not usual at the current reading
     long long fed = 0;              // records taken
     long long learnt = 0;           // records learnt from
     long long unlearnt = 0;         // the first record fed not yet learnt from or passed over
