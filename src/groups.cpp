@@ -2,12 +2,6 @@
 
 #include "numbers.h"
 
-namespace {
-
-constexpr std::size_t windowgroups = realbatch; // groups scanned at a time, their reals read together
-
-} // namespace
-
 std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con) {
     std::uint32_t ends[windowgroups * grouplines + 64];
     std::int16_t values[windowgroups * valuecount];
