@@ -112,8 +112,8 @@ BENCHMARK_CAPTURE(reals, from_chars, [](const std::string& l) {
     return v;
 });
 
-// The real lines of a generated text source (bench/vzgen, so the mix of
-// the end-to-end benchmark), as whole-group conversion reads them: each
+// The real lines of a generated text source (bench/vzgen, in its own shape
+// or the realistic mix), as whole-group conversion reads them: each
 // followed by its line end, one after another in memory. In file order the
 // shapes come at random, as they do in a conversion (and too many for the
 // branch predictor to learn); sorted by length, alike shapes follow one
@@ -123,10 +123,10 @@ struct realtext {
     std::vector<std::string_view> lines;
 };
 
-realtext generated(bool sorted) {
+realtext generated(bool sorted, bool mix) {
     constexpr int records = 65536;
     std::string source;
-    if (FILE* gen = popen(VZGEN " 65536", "r")) {
+    if (FILE* gen = popen(mix ? VZGEN " --mix 65536" : VZGEN " 65536", "r")) {
         char buf[1 << 16];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, gen)) > 0;)
             source.append(buf, n);
@@ -157,8 +157,8 @@ realtext generated(bool sorted) {
     return r;
 }
 
-void generatedreals(benchmark::State& state, bool sorted) {
-    realtext r = generated(sorted);
+void generatedreals(benchmark::State& state, bool sorted, bool mix) {
+    realtext r = generated(sorted, mix);
     if (r.lines.empty())
         state.SkipWithError("no output from " VZGEN);
     for (auto _ : state)
@@ -166,13 +166,15 @@ void generatedreals(benchmark::State& state, bool sorted) {
             benchmark::DoNotOptimize(parserealpadded(l));
     perline(state, r.lines.size());
 }
-BENCHMARK_CAPTURE(generatedreals, fileorder, false);
-BENCHMARK_CAPTURE(generatedreals, sortedbylength, true);
+BENCHMARK_CAPTURE(generatedreals, fileorder, false, false);
+BENCHMARK_CAPTURE(generatedreals, sortedbylength, true, false);
+BENCHMARK_CAPTURE(generatedreals, mixfileorder, false, true);
+BENCHMARK_CAPTURE(generatedreals, mixsortedbylength, true, true);
 
 // The same reals in file order, as whole-group conversion reads them: a
 // window of them at a time through parsereals.
-void generatedrealwindows(benchmark::State& state) {
-    realtext r = generated(false);
+void generatedrealwindows(benchmark::State& state, bool mix) {
+    realtext r = generated(false, mix);
     if (r.lines.empty())
         state.SkipWithError("no output from " VZGEN);
     std::vector<std::uint32_t> starts, lengths;
@@ -189,7 +191,8 @@ void generatedrealwindows(benchmark::State& state) {
     }
     perline(state, r.lines.size());
 }
-BENCHMARK(generatedrealwindows);
+BENCHMARK_CAPTURE(generatedrealwindows, vzgen, false);
+BENCHMARK_CAPTURE(generatedrealwindows, mix, true);
 
 void encoding(benchmark::State& state) {
     datarecord r{};

@@ -58,13 +58,11 @@ inline std::uint64_t nondigits(std::uint64_t d) {
 // digits in three short steps, for the reading of reals, which waits on it.
 inline int eightdigits(const char* p, std::uint64_t& value) {
     std::uint64_t d = littleword(p) - 0x3030303030303030;
-    std::uint64_t nondigit = nondigits(d);
-    int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
-    if (k == 0) {
-        value = 0;
-        return 0;
-    }
-    d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
+    int k = std::countr_zero(nondigits(d)) / 8; // 8 when all are digits
+    // The k digits at the top, zeros (leading zero digits) below; none
+    // for k = 0 (a shift by 64 would keep them).
+    std::uint64_t top = d << (8 * (8 - k) & 63);
+    d = k == 0 ? 0 : top;
     d = d * 10 + (d >> 8);
     value = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
              (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
