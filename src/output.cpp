@@ -48,7 +48,7 @@ output openoutput(const sysio& io, int fd, std::size_t size) {
     output out;
     out.io = &io;
     out.fd = fd;
-    out.buf = std::make_unique<char[]>(size);
+    out.buf = std::make_unique_for_overwrite<char[]>(size); // every byte is written before it is sent
     out.size = size;
     return out;
 }
