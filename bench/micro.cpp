@@ -123,8 +123,9 @@ struct realtext {
     std::vector<std::string_view> lines;
 };
 
-realtext generated(bool sorted, bool mix) {
-    constexpr int records = 65536;
+// A generated text source of 65,536 records, in the generator's shape or
+// the mix; empty when the generator cannot be run.
+std::string sourcetext(bool mix) {
     std::string source;
     if (FILE* gen = popen(mix ? VZGEN " --mix 65536" : VZGEN " 65536", "r")) {
         char buf[1 << 16];
@@ -132,6 +133,12 @@ realtext generated(bool sorted, bool mix) {
             source.append(buf, n);
         pclose(gen);
     }
+    return source;
+}
+
+realtext generated(bool sorted, bool mix) {
+    constexpr int records = 65536;
+    std::string source = sourcetext(mix);
     std::vector<std::string> reals;
     std::size_t start = 0;
     for (int line = 0; line < records * 20; ++line) {
@@ -240,9 +247,39 @@ void scan(benchmark::State& state, const kernel* k) {
         benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Each kernel's scan of a generated text source (65,536 records, in the
+// generator's shape or the mix), 64 groups at a time as a conversion
+// takes them, in ns per record.
+void scansource(benchmark::State& state, const kernel* k, bool mix) {
+    std::string text = sourcetext(mix);
+    if (text.empty())
+        state.SkipWithError("no output from " VZGEN);
+    std::string block = std::string(8, '\n') + text + std::string(64, '\0');
+    std::vector<std::uint32_t> ends(64 * 20 + 64);
+    std::vector<std::int16_t> values(64 * 18);
+    std::size_t records = 0;
+    for (auto _ : state) {
+        records = 0;
+        for (std::size_t at = 8; at < 8 + text.size();) {
+            std::size_t groups = k->scan(block.data() + at, 8 + text.size() - at, ends.data(), values.data(), nullptr, 64);
+            if (groups == 0)
+                break;
+            records += groups;
+            at += nextstart(ends[groups * 20 - 1]);
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.counters["per record"] = benchmark::Counter(static_cast<double>(records),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
 const int registered = [] {
-    for (const kernel* k : kernels())
+    for (const kernel* k : kernels()) {
         benchmark::RegisterBenchmark((std::string("scan/") + k->name).c_str(), scan, k);
+        benchmark::RegisterBenchmark((std::string("scan/vzgen/") + k->name).c_str(), scansource, k, false);
+        benchmark::RegisterBenchmark((std::string("scan/mix/") + k->name).c_str(), scansource, k, true);
+    }
     return 0;
 }();
 
