@@ -116,7 +116,7 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     // sign taken: the digits' load does not wait for the sign's test.
     std::uint64_t here = littleword(p), after = littleword(p + 1);
     bool negative = *p == '-';
-    bool hassign = negative || *p == '+';
+    bool hassign = negative | (*p == '+'); // no branch on the sign, there or not as it comes
     p += hassign;
     std::uint64_t digits;
     int k = worddigits(hassign ? after : here, digits);
