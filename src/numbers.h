@@ -142,9 +142,10 @@ double parsereal(std::string_view line);
 
 // The same, for a line whose view is followed by a byte that ends any
 // number (its line end) and 8 readable bytes: digits are read 8 at a time.
-// When the significand has at most 19 digits and the value lies well in
-// range (the usual number: no digit cut, no overflow, no underflow), sets
-// `stop`, if given, to where the number ends; otherwise leaves it alone.
+// When the significand has at most 19 significant digits (leading zeros
+// do not count) and the value is a normal number or zero (the usual
+// number: no digit cut, no overflow, no underflow), sets `stop`, if
+// given, to where the number ends; otherwise leaves it alone.
 double parserealpadded(std::string_view line, const char** stop = nullptr);
 
 // The reals of many lines at once, reals[i] = parserealpadded of the
