@@ -1,7 +1,7 @@
 // The floor of a conversion: what vzconv cannot do without. It reads
 // vzdata.txt in the reader's blocks, counts the records (a record is 20
 // lines), writes a data file of the right length (1 + 88 bytes a record) in
-// the converter's chunks through the same writer, and the same console
+// the converter's pieces through the same writer, and the same console
 // text through the same console, and does nothing else: no number is read,
 // no record is built. vzconv's time over this program's is what its own
 // work costs.  floor (in the directory of vzdata.txt)
@@ -60,7 +60,7 @@ int main() {
     int out = in < 0 ? -1 : io.openwrite("vzdata.dat", in);
     if (out < 0)
         return 255;
-    output dat = openoutput(io, out, databuffer, true);
+    output dat = opendata(io, out);
     put(dat, {reinterpret_cast<const char*>(&leadbyte), 1});
     auto block = std::make_unique<char[]>(blocksize);
     std::size_t lines = 0, records = 0;

@@ -112,8 +112,8 @@ BENCHMARK_CAPTURE(reals, from_chars, [](const std::string& l) {
     return v;
 });
 
-// The real lines of a generated text source (bench/vzgen, so the mix of
-// the end-to-end benchmark), as whole-group conversion reads them: each
+// The real lines of a generated text source (bench/vzgen, in its own shape
+// or the realistic mix), as whole-group conversion reads them: each
 // followed by its line end, one after another in memory. In file order the
 // shapes come at random, as they do in a conversion (and too many for the
 // branch predictor to learn); sorted by length, alike shapes follow one
@@ -123,15 +123,22 @@ struct realtext {
     std::vector<std::string_view> lines;
 };
 
-realtext generated(bool sorted) {
-    constexpr int records = 65536;
+// A generated text source of 65,536 records, in the generator's shape or
+// the mix; empty when the generator cannot be run.
+std::string sourcetext(bool mix) {
     std::string source;
-    if (FILE* gen = popen(VZGEN " 65536", "r")) {
+    if (FILE* gen = popen(mix ? VZGEN " --mix 65536" : VZGEN " 65536", "r")) {
         char buf[1 << 16];
         for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, gen)) > 0;)
             source.append(buf, n);
         pclose(gen);
     }
+    return source;
+}
+
+realtext generated(bool sorted, bool mix) {
+    constexpr int records = 65536;
+    std::string source = sourcetext(mix);
     std::vector<std::string> reals;
     std::size_t start = 0;
     for (int line = 0; line < records * 20; ++line) {
@@ -157,8 +164,8 @@ realtext generated(bool sorted) {
     return r;
 }
 
-void generatedreals(benchmark::State& state, bool sorted) {
-    realtext r = generated(sorted);
+void generatedreals(benchmark::State& state, bool sorted, bool mix) {
+    realtext r = generated(sorted, mix);
     if (r.lines.empty())
         state.SkipWithError("no output from " VZGEN);
     for (auto _ : state)
@@ -166,13 +173,15 @@ void generatedreals(benchmark::State& state, bool sorted) {
             benchmark::DoNotOptimize(parserealpadded(l));
     perline(state, r.lines.size());
 }
-BENCHMARK_CAPTURE(generatedreals, fileorder, false);
-BENCHMARK_CAPTURE(generatedreals, sortedbylength, true);
+BENCHMARK_CAPTURE(generatedreals, fileorder, false, false);
+BENCHMARK_CAPTURE(generatedreals, sortedbylength, true, false);
+BENCHMARK_CAPTURE(generatedreals, mixfileorder, false, true);
+BENCHMARK_CAPTURE(generatedreals, mixsortedbylength, true, true);
 
 // The same reals in file order, as whole-group conversion reads them: a
 // window of them at a time through parsereals.
-void generatedrealwindows(benchmark::State& state) {
-    realtext r = generated(false);
+void generatedrealwindows(benchmark::State& state, bool mix) {
+    realtext r = generated(false, mix);
     if (r.lines.empty())
         state.SkipWithError("no output from " VZGEN);
     std::vector<std::uint32_t> starts, lengths;
@@ -189,7 +198,8 @@ void generatedrealwindows(benchmark::State& state) {
     }
     perline(state, r.lines.size());
 }
-BENCHMARK(generatedrealwindows);
+BENCHMARK_CAPTURE(generatedrealwindows, vzgen, false);
+BENCHMARK_CAPTURE(generatedrealwindows, mix, true);
 
 void encoding(benchmark::State& state) {
     datarecord r{};
@@ -237,9 +247,39 @@ void scan(benchmark::State& state, const kernel* k) {
         benchmark::Counter(64, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Each kernel's scan of a generated text source (65,536 records, in the
+// generator's shape or the mix), 64 groups at a time as a conversion
+// takes them, in ns per record.
+void scansource(benchmark::State& state, const kernel* k, bool mix) {
+    std::string text = sourcetext(mix);
+    if (text.empty())
+        state.SkipWithError("no output from " VZGEN);
+    std::string block = std::string(8, '\n') + text + std::string(64, '\0');
+    std::vector<std::uint32_t> ends(64 * 20 + 64);
+    std::vector<std::int16_t> values(64 * 18);
+    std::size_t records = 0;
+    for (auto _ : state) {
+        records = 0;
+        for (std::size_t at = 8; at < 8 + text.size();) {
+            std::size_t groups = k->scan(block.data() + at, 8 + text.size() - at, ends.data(), values.data(), nullptr, 64);
+            if (groups == 0)
+                break;
+            records += groups;
+            at += nextstart(ends[groups * 20 - 1]);
+        }
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.counters["per record"] = benchmark::Counter(static_cast<double>(records),
+                                                      benchmark::Counter::kIsIterationInvariantRate |
+                                                          benchmark::Counter::kInvert);
+}
+
 const int registered = [] {
-    for (const kernel* k : kernels())
+    for (const kernel* k : kernels()) {
         benchmark::RegisterBenchmark((std::string("scan/") + k->name).c_str(), scan, k);
+        benchmark::RegisterBenchmark((std::string("scan/vzgen/") + k->name).c_str(), scansource, k, false);
+        benchmark::RegisterBenchmark((std::string("scan/mix/") + k->name).c_str(), scansource, k, true);
+    }
     return 0;
 }();
 

@@ -2,12 +2,6 @@
 
 #include "numbers.h"
 
-namespace {
-
-constexpr std::size_t windowgroups = realbatch; // groups scanned at a time, their reals read together
-
-} // namespace
-
 std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console& con) {
     std::uint32_t ends[windowgroups * grouplines + 64];
     std::int16_t values[windowgroups * valuecount];
@@ -34,11 +28,11 @@ std::size_t convertgroups(const kernel& k, textsource& src, output& dat, console
         for (std::size_t g = 0; g < groups; ++g, slot += recordsize) {
             const std::uint32_t* group = ends + g * grouplines;
             k.namefield(base + start, textend(group[0]) - start, slot);
-            showcount(con);
             encodenumbers(values + g * valuecount, reals[g], reinterpret_cast<unsigned char*>(slot + namesize));
             start = nextstart(group[grouplines - 1]);
         }
         commit(dat, slot);
+        showcounts(con, groups);
         if (groups > 0) {
             // Deliver the lines taken; the last real line becomes the reader's line.
             const std::uint32_t* last = ends + groups * grouplines;

@@ -15,6 +15,10 @@
 #include "record.h"
 #include "textsource.h"
 
+// Groups scanned at a time, their reals read together: the most records
+// convertgroups reserves room for at once.
+inline constexpr std::size_t windowgroups = realbatch;
+
 // Converts whole groups, one after another, each record built in the data
 // file's queue; stops early once a write has failed. Returns how many it
 // converted.

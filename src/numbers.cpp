@@ -1,6 +1,7 @@
 #include "numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <limits>
@@ -113,52 +114,165 @@ double readdecimal(const char* p, const char* end) {
 
 __extension__ typedef unsigned __int128 u128; // GCC and Clang on 64-bit machines
 
-// 2^k as a double, for -1022 <= k <= 1023.
-double twoto(int k) {
-    return std::bit_cast<double>(static_cast<std::uint64_t>(1023 + k) << 52);
+// The powers of five 5^q, lowscale <= q <= highscale, each as its 128
+// highest bits: 5^q = (T + d) x 2^(log2five(q) - 127) with T = 2^64 high +
+// low in [2^127, 2^128) and 0 <= d < 1 (d = 0 for 0 <= q <= 55, where 5^q
+// fits 128 bits). Below, m x 10^q for m < 10^19 is zero (q < lowscale) or
+// infinite (q > highscale) at once. The table is made at compile time from
+// exact multi-word integers: 5^q itself for q >= 0, and for q < 0 the
+// quotient of a power of two by 5^-q.
+constexpr int lowscale = -342, highscale = 308;
+
+struct power128 {
+    std::uint64_t high, low;
+};
+
+// floor(q log2 5), exactly over the table's range (checked where it is made).
+constexpr int log2five(int q) {
+    return (q * 1217359) >> 19; // 1217359 / 2^19 = log2 5 - 7e-8
 }
 
-// n rounded once to binary64. Its top 64 bits, with the lowest of them set
-// when any bit below them is (far below the rounding position, this sticky
-// bit decides halfway cases as the whole number would), are converted as
-// a 64-bit integer; the power of two that scales them back is exact.
-double tobinary(u128 n) {
-    auto high = static_cast<std::uint64_t>(n >> 64);
-    if (high == 0)
-        return static_cast<double>(static_cast<std::uint64_t>(n));
-    int shift = 64 - std::countl_zero(high);
-    bool sticky = (n & ((u128{1} << shift) - 1)) != 0;
-    return static_cast<double>(static_cast<std::uint64_t>(n >> shift) | sticky) * twoto(shift);
+struct bignum {
+    static constexpr std::size_t size = 15; // 960 bits: 5^342 has 795, 2^922 takes 923
+    std::uint64_t word[size] = {};          // lowest first
+};
+
+constexpr int bitlength(const bignum& n) {
+    for (std::size_t i = bignum::size; i-- > 0;)
+        if (n.word[i])
+            return static_cast<int>(64 * i) + 64 - std::countl_zero(n.word[i]);
+    return 0;
 }
 
-// n / d and its remainder, for a quotient that fits 64 bits (n < d x 2^64).
-std::uint64_t divide(u128 n, std::uint64_t d, std::uint64_t& remainder) {
-#if defined(__x86_64__)
-    std::uint64_t q;
-    asm("divq %4" : "=a"(q), "=d"(remainder) : "a"(static_cast<std::uint64_t>(n)),
-        "d"(static_cast<std::uint64_t>(n >> 64)), "rm"(d));
-    return q;
-#else
-    auto q = static_cast<std::uint64_t>(n / d);
-    remainder = static_cast<std::uint64_t>(n - static_cast<u128>(q) * d);
-    return q;
-#endif
+constexpr void times(bignum& n, std::uint64_t factor) {
+    u128 carry = 0;
+    for (std::uint64_t& w : n.word) {
+        carry += static_cast<u128>(w) * factor;
+        w = static_cast<std::uint64_t>(carry);
+        carry >>= 64;
+    }
 }
 
-// m x 10^e for 0 < m < 10^19 and |e| <= 19, rounded once, in 128-bit
-// integers. For e >= 0 the product is exact (below 10^38 < 2^128). For
-// e < 0, m is shifted up first, m x 2^s with s = 63 + (bits of 10^-e) -
-// (bits of m), so that the quotient by 10^-e lies in [2^62, 2^64): one
-// machine division, and at least 62 significant bits with the remainder
-// as a sticky bit below them. The power of two 2^-s (s <= 126) is exact.
-double exactscaled(std::uint64_t m, int e) {
-    if (e >= 0)
-        return tobinary(static_cast<u128>(m) * tens[e]);
-    std::uint64_t d = tens[-e];
-    int s = 63 + (64 - std::countl_zero(d)) - (64 - std::countl_zero(m));
-    std::uint64_t remainder;
-    std::uint64_t q = divide(static_cast<u128>(m) << s, d, remainder);
-    return static_cast<double>(q | (remainder != 0)) * twoto(-s);
+// Bit `at` of n and the 127 above it, or zeros below bit 0.
+constexpr u128 bits128(const bignum& n, int at) {
+    u128 v = 0;
+    for (int b = at + 127; b >= at; --b)
+        v = v << 1 | (b >= 0 && (n.word[b / 64] >> (b % 64) & 1));
+    return v;
+}
+
+// Whether t x n <= 2^k < (t + 1) x n, that is t = floor(2^k / n).
+constexpr bool quotientof(u128 t, const bignum& n, int k) {
+    bignum product{}, next{};
+    u128 carry = 0, nextcarry = 0;
+    for (std::size_t i = 0; i < bignum::size; ++i) {
+        // Word i of t x n: the words of t are t0 and t1.
+        u128 low = static_cast<u128>(static_cast<std::uint64_t>(t)) * n.word[i];
+        u128 high = i > 0 ? static_cast<u128>(static_cast<std::uint64_t>(t >> 64)) * n.word[i - 1] : 0;
+        carry += static_cast<std::uint64_t>(low);
+        carry += static_cast<std::uint64_t>(high);
+        product.word[i] = static_cast<std::uint64_t>(carry);
+        carry = (carry >> 64) + (low >> 64) + (high >> 64);
+        nextcarry += static_cast<u128>(product.word[i]) + n.word[i];
+        next.word[i] = static_cast<std::uint64_t>(nextcarry);
+        nextcarry >>= 64;
+    }
+    bignum power{};
+    power.word[k / 64] = std::uint64_t{1} << (k % 64);
+    auto atmost = [](const bignum& a, const bignum& b) {
+        for (std::size_t i = bignum::size; i-- > 0;)
+            if (a.word[i] != b.word[i])
+                return a.word[i] < b.word[i];
+        return true;
+    };
+    return atmost(product, power) && !atmost(next, power);
+}
+
+constexpr auto powertable = [] {
+    std::array<power128, highscale - lowscale + 1> table{};
+    auto put = [&](int q, u128 t) {
+        table[static_cast<std::size_t>(q - lowscale)] = {static_cast<std::uint64_t>(t >> 64),
+                                                         static_cast<std::uint64_t>(t)};
+    };
+    bignum five{};
+    five.word[0] = 1;
+    for (int q = 0; q <= highscale; ++q, times(five, 5)) {
+        int bits = bitlength(five);
+        if (log2five(q) != bits - 1)
+            throw "log2five is off";
+        put(q, bits128(five, bits - 128));
+    }
+    // 5^-p = 2^-(z + 127) x floor(2^(z + 127) / 5^p), z the bit length of
+    // 5^p. The quotient is found from the one before it divided by 5 in
+    // 192 bits (each division, truncated, loses less than a unit of the
+    // lowest word, far below the 128 bits kept) and checked exactly.
+    five = {};
+    five.word[0] = 1;
+    std::uint64_t r[3] = {std::uint64_t{1} << 63, 0, 0}; // 2^191 / 5^p, scaled into [2^191, 2^192)
+    for (int p = 1; p <= -lowscale; ++p) {
+        times(five, 5);
+        int z = bitlength(five);
+        if (log2five(-p) != -z)
+            throw "log2five is off";
+        u128 rest = 0;
+        for (std::uint64_t& w : r) {
+            rest = rest << 64 | w;
+            w = static_cast<std::uint64_t>(rest / 5);
+            rest %= 5;
+        }
+        while (!(r[0] >> 63)) {
+            r[0] = r[0] << 1 | r[1] >> 63;
+            r[1] = r[1] << 1 | r[2] >> 63;
+            r[2] <<= 1;
+        }
+        u128 quotient = static_cast<u128>(r[0]) << 64 | r[1];
+        while (!quotientof(quotient, five, z + 127))
+            ++quotient; // the truncations only lower it
+        put(-p, quotient);
+    }
+    return table;
+}();
+
+// m x 10^e rounded once to binary64, ties to even, for 0 < m < 2^64 and e
+// from lowscale to highscale, in integer arithmetic: true with `value`
+// set when the result is a normal number. The 192-bit product of m
+// (shifted up to 64 significant bits) and the 128 bits of 5^e holds the
+// value's binary significand, the power of two being exact. For 0 <= e <=
+// 55 the product is exact and so is the rounding, ties to even included.
+// Otherwise the product falls short of the true one by less than 2^64 in
+// its lowest word, which can only matter when the bits below the kept ones
+// lie just under half of their unit: then, and for a result that is
+// subnormal or beyond the largest finite number, false (value untouched),
+// and the full reading decides. An exact tie with a truncated power (e < 0
+// and m a multiple of 5^-e) is such a case. No branch but the one on the
+// answer.
+bool productscaled(std::uint64_t m, int e, double& value) {
+    const power128& five = powertable[static_cast<std::size_t>(e - lowscale)];
+    int shift = __builtin_clzll(m); // m > 0: no test for zero
+    std::uint64_t w = m << shift;
+    u128 lower = static_cast<u128>(w) * five.low;
+    u128 top = static_cast<u128>(w) * five.high + (lower >> 64); // product bits 64 to 191
+    auto high = static_cast<std::uint64_t>(top >> 64), middle = static_cast<std::uint64_t>(top);
+    auto bottom = static_cast<std::uint64_t>(lower);
+    // The product's leading bit is bit 190 or 191; the value, product x
+    // 2^(log2five(e) - 127 + e - shift), lies in [2^exponent, 2^(exponent + 1)).
+    auto lead = static_cast<int>(high >> 63);
+    int exponent = 63 + lead + log2five(e) + e - shift;
+    // The 53 bits kept are the top of `high`, below them 10 or 11 bits of
+    // it, then `middle` and `bottom`.
+    int cut = 10 + lead;
+    std::uint64_t significand = high >> cut;
+    std::uint64_t rest = high & ((std::uint64_t{1} << cut) - 1), half = std::uint64_t{1} << (cut - 1);
+    bool exact = static_cast<unsigned>(e) <= 55;
+    bool undecided = !exact & (rest == half - 1) & (middle == ~std::uint64_t{0}) & (bottom != 0);
+    bool ok = (static_cast<unsigned>(exponent + 1022) <= 2045) & !undecided;
+    bool up = (rest > half) | ((rest == half) & (!exact | ((middle | bottom) != 0) | (significand & 1)));
+    // With its leading bit the significand adds 1 to the exponent field: a
+    // carry to 2^53 moves it up once more (to infinity past the largest).
+    std::uint64_t bits = significand + up + (static_cast<std::uint64_t>(exponent + 1022) << 52);
+    if (ok)
+        value = std::bit_cast<double>(bits);
+    return ok;
 }
 
 // Reads the run of digits at p into m (m x 10^n + the run, wrapping once
@@ -184,34 +298,27 @@ int digitrun(const char*& p, const char* end, std::uint64_t& m) {
     return n;
 }
 
-// The common case: a significand of at most 19 digits (so that no cut
-// applies and its value m fits 64 bits). When m <= 2^53 and the power of
-// ten 10^e has |e| <= 22, both are binary64 values, so one IEEE
-// multiplication or division gives m x 10^e rounded once, to nearest with
-// ties to even. So does e > 22 when m x 10^(e - 22) is still at most 2^53:
-// that product is exact, and one multiplication by 10^22 rounds it. Larger
-// m with |e| <= 19 go to exactscaled. Otherwise the standard conversion,
-// which rounds correctly and knows no locale, reads the same text. False,
-// with nothing read, for longer significands and for values out of range.
-template <bool padded>
-bool readshort(const char* p, const char* end, double& value, const char*& stop) {
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* start = p;
-    std::uint64_t m = 0;
-    int digits = digitrun<padded>(p, end, m);
-    long long e = 0;
-    if (p != end && *p == '.') {
-        int fraction = digitrun<padded>(++p, end, m);
-        digits += fraction;
-        e -= fraction;
-    }
-    if (digits > 19)
-        return false;
-    e += exponentat(p, end);
-    stop = p;
-    constexpr std::uint64_t exact = std::uint64_t{1} << 53;
+// The significant digits among the `digits` at p (a point among them
+// skipped): those from the first that is not 0 on.
+int significant(const char* p, int digits) {
+    for (; digits > 0 && (*p == '0' || *p == '.'); ++p)
+        digits -= *p == '0';
+    return digits;
+}
+
+constexpr std::uint64_t exact = std::uint64_t{1} << 53;
+constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// m x 10^e for a significand of at most 19 significant digits, its value m
+// (so that no cut applies). When m <= 2^53 and the power of ten 10^e has
+// |e| <= 22, both are binary64 values, so one IEEE multiplication or
+// division gives m x 10^e rounded once, to nearest with ties to even. So
+// does e > 22 when m x 10^(e - 22) is still at most 2^53: that product is
+// exact, and one multiplication by 10^22 rounds it. Anything else goes to
+// productscaled. False for values that overflow or underflow and where
+// productscaled cannot decide.
+bool scaled(std::uint64_t m, long long e, double& value) {
     if (m <= exact && e >= -22 && e <= 22) {
         value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
         return true;
@@ -220,19 +327,48 @@ bool readshort(const char* p, const char* end, double& value, const char*& stop)
         value = static_cast<double>(m * tens[e - 22]) * powers[22];
         return true;
     }
-    if (e >= -19 && e <= 19 && m != 0) {
-        value = exactscaled(m, static_cast<int>(e));
+    if (m == 0) {
+        value = 0.0;
         return true;
     }
-    return std::from_chars(start, end, value).ec == std::errc();
+    return e >= lowscale && e <= highscale && productscaled(m, static_cast<int>(e), value) &&
+           value != std::numeric_limits<double>::infinity();
+}
+
+// The common case, with no cut: a significand of at most 19 significant
+// digits. Leading zeros add nothing to the value, so they are read like
+// any digit and only counted out when there seem to be too many digits.
+// Sets `stop` past the number. False, with nothing read, for longer
+// significands, for values that overflow or underflow and where
+// productscaled cannot decide. (Branches on the shape serve better here
+// than reading every part whether it is there or not: the next real's
+// reading need not wait for this one's, and lines of one length, read one
+// after another (parsereals), mostly take the same ones.)
+template <bool padded>
+bool readshort(const char* p, const char* end, double& value, const char*& stop) {
+    const char* start = p;
+    std::uint64_t m = 0;
+    int digits = digitrun<padded>(p, end, m);
+    long long e = 0;
+    if ((padded || p != end) && *p == '.') {
+        const char* fraction = ++p;
+        digits += digitrun<padded>(p, end, m);
+        e -= p - fraction;
+    }
+    if (digits > 19 && significant(start, digits) > 19)
+        return false;
+    e += exponentat(p, end);
+    stop = p;
+    return scaled(m, e, value);
 }
 
 template <bool padded>
 double readreal(std::string_view line, const char** stop) {
     const char* p = line.data();
     const char* end = p + line.size();
-    while (p != end && isrealspace(*p))
-        ++p;
+    if (p != end && static_cast<unsigned char>(*p) <= ' ') // the usual number starts with no blank
+        while (p != end && isrealspace(*p))
+            ++p;
     bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+'))
         ++p;
@@ -255,7 +391,8 @@ double readreal(std::string_view line, const char** stop) {
     } else {
         magnitude = readdecimal(p, end);
     }
-    return negative ? -magnitude : magnitude;
+    // The sign bit set without a branch (as -magnitude, zero included).
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative} << 63);
 }
 
 } // namespace

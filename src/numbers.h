@@ -58,13 +58,11 @@ inline std::uint64_t nondigits(std::uint64_t d) {
 // digits in three short steps, for the reading of reals, which waits on it.
 inline int eightdigits(const char* p, std::uint64_t& value) {
     std::uint64_t d = littleword(p) - 0x3030303030303030;
-    std::uint64_t nondigit = nondigits(d);
-    int k = nondigit ? std::countr_zero(nondigit) / 8 : 8;
-    if (k == 0) {
-        value = 0;
-        return 0;
-    }
-    d <<= 8 * (8 - k); // the k digits at the top, zeros (leading zero digits) below
+    int k = std::countr_zero(nondigits(d)) / 8; // 8 when all are digits
+    // The k digits at the top, zeros (leading zero digits) below; none
+    // for k = 0 (a shift by 64 would keep them).
+    std::uint64_t top = d << (8 * (8 - k) & 63);
+    d = k == 0 ? 0 : top;
     d = d * 10 + (d >> 8);
     value = (((d & 0x000000FF000000FF) * 0x000F424000000064) +
              (((d >> 16) & 0x000000FF000000FF) * 0x0000271000000001)) >> 32;
@@ -118,7 +116,7 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     // sign taken: the digits' load does not wait for the sign's test.
     std::uint64_t here = littleword(p), after = littleword(p + 1);
     bool negative = *p == '-';
-    bool hassign = negative || *p == '+';
+    bool hassign = negative | (*p == '+'); // no branch on the sign, there or not as it comes
     p += hassign;
     std::uint64_t digits;
     int k = worddigits(hassign ? after : here, digits);
@@ -144,9 +142,10 @@ double parsereal(std::string_view line);
 
 // The same, for a line whose view is followed by a byte that ends any
 // number (its line end) and 8 readable bytes: digits are read 8 at a time.
-// When the significand has at most 19 digits and the value lies well in
-// range (the usual number: no digit cut, no overflow, no underflow), sets
-// `stop`, if given, to where the number ends; otherwise leaves it alone.
+// When the significand has at most 19 significant digits (leading zeros
+// do not count) and the value is a normal number or zero (the usual
+// number: no digit cut, no overflow, no underflow), sets `stop`, if
+// given, to where the number ends; otherwise leaves it alone.
 double parserealpadded(std::string_view line, const char** stop = nullptr);
 
 // The reals of many lines at once, reals[i] = parserealpadded of the

@@ -61,6 +61,10 @@ int fail(console& con, bool counted) {
 
 } // namespace
 
+output opendata(const sysio& io, int fd) {
+    return openpieces(io, fd, datapiece, windowgroups * recordsize);
+}
+
 int run(const sysio& io, const kernel* k) {
     console con = openconsole(io);
     int in = io.openread(textname);
@@ -72,7 +76,7 @@ int run(const sysio& io, const kernel* k) {
         return fail(con, false);
     }
     textsource src = opensource(io, in);
-    output dat = openoutput(io, out, databuffer, true);
+    output dat = opendata(io, out);
     put(dat, {reinterpret_cast<const char*>(&leadbyte), 1});
 
     while (!src.eof && !src.failed && !dat.failed) {

@@ -2,13 +2,18 @@
 #pragma once
 
 #include "kernel.h"
+#include "output.h"
 #include "record.h"
 #include "sysio.h"
 
 inline constexpr int failstatus = 255;
 
-// The data file is written in chunks of this many bytes: 4096 records.
-inline constexpr std::size_t databuffer = recordsize * 4096;
+// The data file is written in pieces that end at multiples of 1 MiB of the
+// file: no page of it is written twice, and few calls write much.
+inline constexpr std::size_t datapiece = std::size_t{1} << 20;
+
+// The data file's writer, for a file just opened (and so empty).
+output opendata(const sysio& io, int fd);
 
 // Converts the whole text source and returns the exit status: 0, or 255
 // after "error!" when a file cannot be opened, read or written, and 255 when

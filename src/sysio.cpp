@@ -75,7 +75,7 @@ int cut(int fd, long long length) {
     return ::ftruncate(fd, static_cast<off_t>(length));
 }
 
-// Blocks found in one call for the whole chunk instead of one at a time in
+// Blocks found in one call for the whole piece instead of one at a time in
 // the write: less work for the file system (ext4) per page written.
 int allocate(int fd, long long offset, long long length) {
     return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));

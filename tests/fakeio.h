@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum class fault {
     none,
@@ -40,6 +41,7 @@ struct fakesystem {
     bool diskfull = false;
     long long allocated = 0;      // the furthest end of the data file's blocks asked for
     int unallocatedwrites = 0;    // data writes reaching past it
+    std::vector<long long> dataends; // the data file's length after each data write
 };
 
 inline fakesystem fake;
@@ -85,6 +87,7 @@ inline long fakewrite(int fd, const char* buf, std::size_t size) {
             n = (n + 1) / 2;
         fake.diskfull = f == fault::full;
         fake.data.append(buf, n);
+        fake.dataends.push_back(static_cast<long long>(fake.data.size()));
         return static_cast<long>(n);
     }
     ++fake.consolewrites;

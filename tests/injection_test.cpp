@@ -61,8 +61,8 @@ struct setting {
 // several times on the way.
 std::vector<setting> settings() {
     std::string few = group("Alice", 1) + group("Bob", -7) + group("Carol", 300) + group("Dave", 2);
-    std::string many;
-    for (int i = 0; i < 9000; ++i)
+    std::string many; // 1.3 MB of records: more than one piece of the data file
+    for (int i = 0; i < 15000; ++i)
         many += group(std::to_string(i), i);
     return {{few, 64, false}, {few, 64, true}, {many, 1 << 20, false}};
 }
@@ -112,6 +112,22 @@ TEST(allocation, eachDataWriteIsAllocatedFirstAndNoFurther) {
     }
 }
 
+// The data file is written in pieces that end at multiples of 1 MiB of the
+// file, but for the last.
+TEST(allocation, dataWritesEndAtPiecesOfTheFile) {
+    for (const auto& [text, chunk, terminal] : settings()) {
+        outcome clean = runwith(text, chunk, terminal, -1, fault::none);
+        ASSERT_EQ(clean.status, 0);
+        ASSERT_FALSE(fake.dataends.empty());
+        EXPECT_EQ(fake.dataends.back(), static_cast<long long>(clean.data.size()));
+        for (std::size_t i = 0; i + 1 < fake.dataends.size(); ++i)
+            EXPECT_EQ(fake.dataends[i] % static_cast<long long>(datapiece), 0) << "write " << i;
+        if (clean.data.size() > datapiece) {
+            EXPECT_GT(fake.dataends.size(), 1u);
+        }
+    }
+}
+
 // On a real file system: the extents of a file written in blocks that are
 // each allocated ahead end with the block that holds its last byte. A
 // file system without extent maps (or without allocation) says nothing.
@@ -119,8 +135,8 @@ TEST(allocation, noBlockIsLeftPastTheEndOfTheFile) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vzconv-allocate-XXXXXX").string();
     int fd = mkstemp(pattern.data());
     ASSERT_GE(fd, 0);
-    constexpr std::size_t records = 9000;
-    output out = openoutput(posixio, fd, databuffer, true);
+    constexpr std::size_t records = 30000; // some pieces of the data file
+    output out = opendata(posixio, fd);
     for (std::size_t i = 0; i < 1 + records * recordsize; ++i)
         put(out, {"a", 1});
     ASSERT_TRUE(flush(out));

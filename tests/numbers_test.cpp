@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -156,6 +159,18 @@ const realcase realcases[] = {
     {"-3e-324\n", 0x8000000000000001}, {"2.4703282292062327e-324\n", pluszero},
     {"1e-324\n", pluszero}, {"1e-400\n", pluszero}, {"1e-" + elevennines + "\n", pluszero},
     {"-1e-400\n", minuszero}, {"0.5e-2147483647\n", pluszero},
+    // Up to 19 significant digits read in integers, leading zeros not
+    // counted, over the whole range: ties, the carry into the next power of
+    // two, both ends of the range and subnormals.
+    {"0.000848350696766815\n", 0x3F4BCC7B3FC3743B}, {"0.00084835069676681502\n", 0x3F4BCC7B3FC3743B},
+    {"-0.000000000000000000001234567890123456789\n", 0xBB97520105BBFFFB},
+    {"000000000000000000000000.1e1\n", one}, {"123456789012345678e-10\n", 0x41678C29DCD6E9E0},
+    {"1234567890123456789e-300\n", 0x0566F2A2783EA003}, {"9999999999999999999e288\n", 0x7FAC7B1F3CAC7433},
+    {"7.2057594037927933e16\n", 0x4370000000000000}, {"1.8014398509481985e16\n", 0x4350000000000000},
+    {"1.797693134862315708e308\n", 0x7FEFFFFFFFFFFFFF}, {"1.797693134862315808e308\n", plusinf},
+    {"2.225073858507201136e-308\n", 0x000FFFFFFFFFFFFF}, {"9.5e-323\n", 0x0000000000000013},
+    {"4.940656458412465442e-324\n", 1}, {"0.30000000000000004\n", 0x3FD3333333333334},
+    {"-6.02214076e23\n", 0xC4DFE185CA57C517}, {"4.900090E-154\n", 0x201A47A011E8F9EB},
     // The words.
     {"inf\n", plusinf}, {"INF\n", plusinf}, {"Infinity\n", plusinf}, {"+infinity\n", plusinf},
     {"infinit\n", plusinf}, {"-inf\n", minusinf}, {"-INFINITY\n", minusinf}, {"in\n", pluszero},
@@ -195,6 +210,52 @@ TEST(parsereals, giveEachLineItsOwnReading) {
                    got.data() + i);
     for (std::size_t i = 0; i < want.size(); ++i)
         EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i]), want[i]) << text.substr(starts[i], lengths[i]);
+}
+
+// Random doubles written with 1 to 19 significant digits, and the points
+// halfway between two neighbouring doubles written with 17 to 21 digits
+// and one digit either side of them, against the C library's strtod (which
+// rounds correctly; the strings have at most 21 significant digits, so no
+// cut applies), in the line reading and the padded one.
+TEST(parsereal, matchesStrtodOnRandomAndNearHalfwayStrings) {
+    std::uint64_t state = 0x0123456789abcdef;
+    auto next = [&state] {
+        std::uint64_t z = (state += 0x9e3779b97f4a7c15);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111eb;
+        return z ^ (z >> 31);
+    };
+    int wrong = 0;
+    auto expect = [&wrong](const std::string& text) {
+        std::uint64_t want = std::bit_cast<std::uint64_t>(std::strtod(text.c_str(), nullptr));
+        std::string padded = text + "\n" + std::string(8, '7');
+        std::uint64_t line = std::bit_cast<std::uint64_t>(parsereal(text));
+        std::uint64_t fast = std::bit_cast<std::uint64_t>(parserealpadded({padded.data(), text.size()}));
+        if ((line != want || fast != want) && ++wrong <= 20)
+            ADD_FAILURE() << text << " gives " << std::hex << line << " and " << fast << ", not " << want;
+    };
+    char text[80];
+    for (int i = 0; i < 100000; ++i) {
+        double x = std::bit_cast<double>(next() & 0x7fef'ffff'ffff'ffff); // finite, positive
+        std::snprintf(text, sizeof text, "%.*e", static_cast<int>(next() % 19), x);
+        expect(text);
+        // long double holds the 54 bits of the midpoint of two normal doubles exactly.
+        long double half = (static_cast<long double>(x) + std::nextafter(x, 2 * x)) / 2;
+        std::snprintf(text, sizeof text, "%.*Le", 16 + static_cast<int>(next() % 5), half);
+        expect(text);
+        std::string s = text;
+        char& last = s[s.find('e') - 1];
+        if (last < '9') {
+            ++last;
+            expect(s);
+            --last;
+        }
+        if (last > '0') {
+            --last;
+            expect(s);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // The public corpus of hard decimal strings in tests/data, with the bits

@@ -1,3 +1,4 @@
+#include "console.h"
 #include "fakeio.h"
 #include "record.h"
 #include "roundtrip.h"
@@ -5,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -144,6 +147,25 @@ TEST(console, writesEachMessageAtOnceOnATerminal) {
     EXPECT_EQ(run(fakeio), 0);
     EXPECT_EQ(fake.console, "\r0\r1\r2\nAll done!\n");
     EXPECT_EQ(fake.consolewrites, 4);
+}
+
+// Counted many at a time (ten messages from one template where the count
+// allows), the counter writes the same messages as one at a time, through
+// every carry and new digit from 0 to 123,456.
+TEST(console, countsManyAtATimeAsOneAtATime) {
+    std::string want;
+    for (int i = 0; i < 123456; ++i)
+        want += "\r" + std::to_string(i);
+    const std::size_t steps[] = {1, 64, 7, 10, 3, 64, 19, 20, 64, 9, 64, 11};
+    resetfake("");
+    console con = openconsole(fakeio);
+    for (std::size_t done = 0, s = 0; done < 123456; ++s) {
+        std::size_t n = std::min<std::size_t>(steps[s % std::size(steps)], 123456 - done);
+        showcounts(con, n);
+        done += n;
+    }
+    ASSERT_TRUE(flushconsole(con));
+    EXPECT_EQ(fake.console, want);
 }
 
 TEST(failures, aMissingTextSourceLeavesTheDataFileAlone) {
