@@ -193,7 +193,7 @@ constexpr auto starts = [] {
     std::array<unsigned char, 256> t{};
     for (int c = 0; c < 256; ++c) {
         bool digit = c >= '0' && c <= '9', sign = c == '-' || c == '+';
-        t[c] = static_cast<unsigned char>(((c == ' ' || c == '\t' || sign || digit) ? maydigits : 0) |
+        t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(((c == ' ' || c == '\t' || sign || digit) ? maydigits : 0) |
                                           ((c == ' ' || (c >= '\t' && c <= '\r') || sign || digit || c == '.' ||
                                             (c | 0x20) == 'i' || (c | 0x20) == 'n')
                                                ? maynumber
