@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::uint64_t ones = 0x0101010101010101;
 constexpr std::uint64_t highs = 0x8080808080808080;
-constexpr std::uint64_t lows = 0x7f7f7f7f7f7f7f7f;
 
 bool isspace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');

@@ -479,6 +479,18 @@ void endrecord(checker& ch, bool partial = false) {
     ch.c.plainat[ch.at.record % counted] = ch.c.plain;
 }
 
+// A line read in pieces: its length and its pieces, once it ends.
+void addpiece(checker& ch, long long chars, bool ends) {
+    ch.at.chars += chars;
+    ++ch.at.pieces;
+    if (ends) {
+        if (ch.at.pieces > 1)
+            ch.longs[ch.at.line % longkept] = {ch.at.line, ch.at.chars, ch.at.pieces};
+        ch.at.chars = 0;
+        ch.at.pieces = 0;
+    }
+}
+
 // The next line, with its line number: the line after the last LF
 // delivered. The pieces of an over-long line share its number.
 bool next(checker& ch, textsource& src) {
@@ -489,15 +501,8 @@ bool next(checker& ch, textsource& src) {
     ch.at.lf = src.line.ends_with('\n');
     ch.at.nextline += ch.at.lf;
     ++ch.at.read;
-    // A line read in pieces: its length, once it ends.
-    ch.at.chars += static_cast<long long>(src.line.size()) - ch.at.lf;
-    ++ch.at.pieces;
-    if (ch.at.lf || src.eof || (src.drained && src.pos == src.end)) {
-        if (ch.at.pieces > 1)
-            ch.longs[ch.at.line % longkept] = {ch.at.line, ch.at.chars, ch.at.pieces};
-        ch.at.chars = 0;
-        ch.at.pieces = 0;
-    }
+    addpiece(ch, static_cast<long long>(src.line.size()) - ch.at.lf,
+             ch.at.lf || src.eof || (src.drained && src.pos == src.end));
     return true;
 }
 
@@ -612,6 +617,8 @@ std::size_t checkwhole(checker& ch, textsource& src) {
     for (std::size_t g = 0; g < groups; ++g) {
         const std::uint32_t* group = ends + g * grouplines;
         long long nameline = ch.at.nextline;
+        if (ch.at.pieces > 0) // the name line is the last piece of a long line
+            addpiece(ch, static_cast<long long>(group[0] & ~crlfbit) - start, true);
         recordshape& shapes = nextshape(ch.shift);
         shapes.line[0] = nameline;
         shapes.consecutive = true;

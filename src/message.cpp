@@ -142,6 +142,13 @@ quoted sayquoted(words& w, std::string_view text) {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = 0;
     for (int shown = 0; i < text.size() && shown < maxshown; ++shown) {
+        // Runs of plain characters are said at once.
+        if (std::size_t run = std::min(plainlength(text.substr(i)), static_cast<std::size_t>(maxshown - shown))) {
+            say(w, text.substr(i, run));
+            i += run;
+            shown += static_cast<int>(run) - 1;
+            continue;
+        }
         unsigned char c = p[i];
         std::size_t len = c < 0x80 ? 1 : utf8length(p + i, text.size() - i);
         if (c == '"' || c == '\\') {

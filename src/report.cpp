@@ -1,6 +1,10 @@
 #include "report.h"
 
+#include "numbers.h"
+
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -57,12 +61,9 @@ void addjson(line& l, std::string_view text, std::size_t room) {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size() && l.n < stop;) {
         // Runs of plain characters are copied at once.
-        std::size_t j = i;
-        while (j < text.size() && p[j] >= 0x20 && p[j] < 0x7f && p[j] != '"' && p[j] != '\\' && l.n + (j - i) < stop)
-            ++j;
-        if (j > i) {
-            add(l, text.substr(i, j - i));
-            i = j;
+        if (std::size_t run = std::min(plainlength(text.substr(i)), stop - l.n)) {
+            add(l, text.substr(i, run));
+            i += run;
             continue;
         }
         unsigned char c = p[i];
@@ -171,6 +172,26 @@ std::size_t utf8length(const unsigned char* p, std::size_t n) {
     return len;
 }
 
+// Eight bytes at a time: with o = 0x0101..., (x - k·o) & ~x & 0x8080...
+// sets the top bit of the lowest byte below k (k <= 0x80), (x + o) | x
+// that of the lowest at or above 0x7f, and the first test on x ^ (b·o) the
+// lowest equal to b; a borrow or carry moves only upwards, so the lowest
+// byte flagged by any of them is exact.
+std::size_t plainlength(std::string_view text) {
+    constexpr std::uint64_t o = 0x0101010101010101, top = 0x8080808080808080;
+    auto below = [](std::uint64_t x, std::uint64_t k) { return (x - k * o) & ~x & top; };
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t x = littleword(text.data() + i);
+        std::uint64_t odd = below(x, 0x20) | (((x + o) | x) & top) | below(x ^ ('"' * o), 1) | below(x ^ ('\\' * o), 1);
+        if (odd != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(odd)) / 8;
+    }
+    while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7f && text[i] != '"' && text[i] != '\\')
+        ++i;
+    return i;
+}
+
 bool kindnamed(std::string_view name, kind& k) {
     for (std::size_t i = 0; i < kinds; ++i) {
         if (name == kindnames[i]) {
@@ -203,10 +224,15 @@ void printstretch(printer& p, long long line, long long first, long long last, i
     add(l, p.file);
     add(l, ":");
     add(l, line);
-    add(l, ": records ");
-    add(l, first);
-    add(l, " to ");
-    add(l, last);
+    if (first == last) {
+        add(l, ": record ");
+        add(l, first);
+    } else {
+        add(l, ": records ");
+        add(l, first);
+        add(l, " to ");
+        add(l, last);
+    }
     if (lines == 1) {
         add(l, " read one line off");
     } else {

@@ -9,10 +9,16 @@
 #include "output.h"
 
 #include <cstddef>
+#include <string_view>
 
 // The length of the UTF-8 sequence at p (of the n bytes there), or 0 when
 // it is none: no overlong forms, no surrogates, nothing past U+10FFFF.
 std::size_t utf8length(const unsigned char* p, std::size_t n);
+
+// How many of the text's first bytes are plain: printable ASCII (0x20 to
+// 0x7e) other than the quote and the backslash, which both quoting forms
+// copy as they are.
+std::size_t plainlength(std::string_view text);
 
 enum class form { text, json, quiet };
 

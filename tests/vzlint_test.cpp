@@ -665,20 +665,31 @@ TEST_F(vzlint, regressionASecondShiftCameAfterLaterLines) {
 
 // Regression: a line over 1023 characters that shifts the records had its
 // long-line finding folded into the summed up stretch, and the out-of-step
-// finding pointed just after it.
+// finding pointed just after it; and where its last piece began a group
+// the kernel scan took (a long real), the shift was not put down to it.
 TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
-    std::vector<std::string> lines = cleanrecords(10);
-    lines[65] = std::string(2000, '7');
-    writefile(dir / "vzdata.txt", joined(lines));
-    outcome r = runin(VZLINT_EXE, {});
-    EXPECT_TRUE(r.console.starts_with(
-        "vzdata.txt:66: record 3, value 5: out of step: line 66 is 2,000 characters long: it is read as 2 lines, so "
-        "records 3 to 10 read one line off; shorten it\n"
-        "vzdata.txt:66: record 3, value 5: longer than 1022 characters: read in pieces of 1023, each a line of its own, "
-        "so every later line moves down\n"))
-        << r.console;
-    outcome d = runin(VZLINT_EXE, {"--diff"});
-    EXPECT_EQ(d.console, ""); // a long line is never deleted
+    struct {
+        std::size_t at;
+        std::string said;
+    } cases[] = {
+        {65, "vzdata.txt:66: record 3, value 5: out of step: line 66 is 2,000 characters long: it is read as 2 lines, so "
+             "records 3 to 10 read one line off; shorten it\n"
+             "vzdata.txt:66: record 3, value 5: longer than 1022 characters: read in pieces of 1023, each a line of its "
+             "own, so every later line moves down\n"},
+        {39, "vzdata.txt:40: record 1, real: out of step: line 40 is 2,000 characters long: it is read as 2 lines, so "
+             "records 1 to 10 read one line off; shorten it\n"
+             "vzdata.txt:40: record 1, real: longer than 1022 characters: read in pieces of 1023, each a line of its own, "
+             "so every later line moves down\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = cleanrecords(10);
+        lines[c.at] = std::string(2000, '7');
+        writefile(dir / "vzdata.txt", joined(lines));
+        outcome r = runin(VZLINT_EXE, {});
+        EXPECT_TRUE(r.console.starts_with(c.said)) << r.console;
+        outcome d = runin(VZLINT_EXE, {"--diff"});
+        EXPECT_EQ(d.console, ""); // a long line is never deleted
+    }
 }
 
 // Regression: two edits a record or two apart that cancel were not said,
@@ -746,6 +757,16 @@ TEST_F(vzlint, regressionValuesAllOfAnotherShapeMadeFalseShifts) {
         outcome r = runin(VZLINT_EXE, {"--json", "--ignore", "no-digits,text-after,wraps"});
         EXPECT_EQ(r.status, 0) << edit << "\n" << r.console.substr(0, 2000);
     }
+}
+
+// Regression: a stretch of one record read off was "records 1 to 1".
+TEST_F(vzlint, regressionAStretchOfOneRecordWasARangeOfIt) {
+    std::vector<std::string> lines = cleanrecords(2);
+    lines.erase(lines.begin() + 23);
+    writefile(dir / "vzdata.txt", joined(lines));
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_NE(r.console.find("\nvzdata.txt:39: record 1 read one line off (1 finding not shown)\n"), std::string::npos)
+        << r.console;
 }
 
 } // namespace
