@@ -263,7 +263,10 @@ void endstretch(checker& ch, long long record) {
 // How far held findings may go on: not past the range of a shift that
 // waits to be told.
 long long waitline(const checker& ch) {
-    return ch.wait.on ? ch.wait.s.line : LLONG_MAX;
+    if (!ch.wait.on)
+        return LLONG_MAX;
+    // The line to prove extra may lie before the range of least cost.
+    return ch.wait.proving ? std::min(ch.wait.s.line, ch.wait.remove) : ch.wait.s.line;
 }
 
 // Tells the waiting shift: its out-of-step finding, in its place among the
@@ -386,7 +389,7 @@ void prepare(checker& ch, const shiftfound& s) {
     }
     bool repeats = candidate >= 0 && runs == 1 && (!plain || s.takelast - s.takefirst == 1);
     if (!repeats)
-        candidate = runs > 0 && !plain ? -1 : s.odd;
+        candidate = runs > 0 ? -1 : s.odd; // a line doubled may as well be the extra one
     if (candidate < 0 || !recentline(ch.texts, candidate, text, end))
         return;
     long long line = lineofread(ch.shift, candidate);
@@ -425,14 +428,14 @@ void prepare(checker& ch, const shiftfound& s) {
 void sayshift(checker& ch, const shiftfound& s) {
     if (ch.wait.on)
         tell(ch, s.record - 1);
+    prepare(ch, s);
     long long shown = 0;
-    release(ch.held, LLONG_MAX, s.line, [&](heldfinding& h) {
+    release(ch.held, LLONG_MAX, waitline(ch), [&](heldfinding& h) {
         shown += emit(ch, h) && h.f.record >= s.record && !h.always;
     });
     endstretch(ch, s.record);
     ++ch.t.found;
     ++ch.t.counts[static_cast<std::size_t>(kind::outofstep)];
-    prepare(ch, s);
     if (s.to != 0)
         ch.st = {true, s.record, s.lastline, std::abs(linesoff(s.to)), ch.wait.plainfirst, shown};
     if (ch.wait.cause.line == 0 && !ch.wait.proving)

@@ -8,7 +8,7 @@ namespace {
 constexpr int fields = static_cast<int>(grouplines);
 constexpr std::uint32_t allfields = (std::uint32_t{1} << fields) - 1;
 constexpr int unit = 16;             // costs in 1/16 of a nat
-constexpr int enough = 12 * unit;    // the evidence that says a shift
+constexpr int enough = 14 * unit;    // the evidence that says a shift
 constexpr int costliest = 10 * unit; // what one line may cost at most
 constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
 static_assert(ceiling + costliest <= INT16_MAX, "evidence is kept in 16 bits");
@@ -228,6 +228,8 @@ void locate(const shiftstate& s, shiftfound& found) {
     int best = 0;
     for (int p = first; p <= w.n; ++p) {
         cost[p] = w.oldcost[p] + w.newcost[w.n] - w.newcost[p];
+        if (extra) // the extra line p - 1 costs what it costs at the reading it fits better
+            cost[p] -= std::max(0, (w.oldcost[p] - w.oldcost[p - 1]) - (w.newcost[p] - w.newcost[p - 1]));
         best = p == first || cost[p] < best ? cost[p] : best;
     }
     int lo = first, hi = first;

@@ -400,8 +400,8 @@ TEST_F(vzlint, regressionAShownFindingWasCountedAsHidden) {
     outcome r = runin(VZLINT_EXE, {});
     EXPECT_TRUE(r.console.starts_with(
         "vzdata.txt:801: record 40, name: the name has 50 bytes: the data file keeps its first 42 and loses 8\n"
-        "vzdata.txt:802: record 40: out of step: a line is extra between line 802 and line 820\n"
-        "vzdata.txt:820: records 40 to 50 read one line off (9 findings not shown)\n"))
+        "vzdata.txt:802: record 40: out of step: a line is extra between line 802 and line 821\n"
+        "vzdata.txt:821: records 40 to 50 read one line off (9 findings not shown)\n"))
         << r.console;
 }
 
@@ -603,7 +603,7 @@ TEST_F(vzlint, provesTheOneExtraLineAndSaysWhatAMissingOneMustBe) {
          "vzdata.txt:202: record 10: out of step: a line is missing between line 202 and line 219 (record 10's values 1 "
          "to 18): an integer line",
          "\"change\":\"missing\",\"needs\":[\"integer\"]}"},
-        {"an inserted value", 205, "77", "vzdata.txt:201: record 10: out of step: a line is extra between line 201 and line 220",
+        {"an inserted value", 205, "77", "vzdata.txt:201: record 10: out of step: a line is extra between line 201 and line 221",
          "\"change\":\"extra\"}"},
     };
     for (const auto& c : cases) {
@@ -694,9 +694,10 @@ TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
 
 // Regression: two edits a record or two apart that cancel were not said,
 // though the lines between them are read off (once the source has shown
-// what its fields hold: here 40 records).
+// what its fields hold: here 40 records; and where more than the two lines
+// of one record boundary read off, which may as well be two typos).
 TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
-    for (int apart : {25, 45}) {
+    for (int apart : {35, 45}) {
         std::vector<std::string> lines = cleanrecords(60);
         lines.erase(lines.begin() + 804);
         lines.insert(lines.begin() + 804 + apart, "77");
