@@ -19,12 +19,13 @@
 // Contract:
 // - For each reading d other than the current one, the evidence for d is
 //   the sum over the lines since it was last 0 of (cost at the current
-//   reading - cost at d), each line giving at most 6 nats, never below 0. A shift to d is said when its
-//   evidence reaches `enough` (12 nats): an odd line (a typo, a wrap, a
-//   long number) never gets there, as every other reading makes the rest
-//   of its record misfit. A record whose every line is usual at the
-//   current reading (common there, or fitting no other kind of field more
-//   than a nat better), while no evidence is pending, is not weighed.
+//   reading - cost at d), each line giving at most 6 nats, never below 0.
+//   A shift to d by one line is said when its evidence reaches `enough`
+//   (14 nats), by more lines at twice that: it takes three lines that fit
+//   d better, so that an odd line or two (a typo, a wrap, a long number)
+//   never get there. A record whose every line is usual at the current
+//   reading (common there, or fitting no other kind of field more than a
+//   nat better), while no evidence is pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
 //   shift to it by one line is said on any evidence (a line missing or extra
 //   in the last records, which have no records after them to tell).
