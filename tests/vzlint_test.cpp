@@ -555,24 +555,6 @@ namespace {
 
 using vzlint = scratch;
 
-std::vector<std::string> cleanrecords(int records, const std::string& real = "0.5") {
-    std::vector<std::string> lines;
-    for (int r = 0; r < records; ++r) {
-        lines.push_back("Record " + std::to_string(r));
-        for (int k = 1; k <= 18; ++k)
-            lines.push_back(std::to_string(r * 100 + k));
-        lines.push_back(real);
-    }
-    return lines;
-}
-
-std::string joined(const std::vector<std::string>& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + end;
-    return text;
-}
-
 // The lines of the JSON form, each as the value of a key.
 std::vector<long long> jsonlines(const std::string& console) {
     std::vector<long long> lines;
@@ -607,13 +589,13 @@ TEST_F(vzlint, provesTheOneExtraLineAndSaysWhatAMissingOneMustBe) {
          "\"change\":\"extra\"}"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> lines = cleanrecords(30);
+        std::vector<std::string> lines = cleanlines(30);
         auto at = lines.begin() + (c.line - 1);
         if (c.edit == "deleted")
             lines.erase(at);
         else
             lines.insert(at, c.edit == "doubled" ? *at : c.edit);
-        writefile(dir / "vzdata.txt", joined(lines));
+        writefile(dir / "vzdata.txt", join(lines));
         outcome r = runin(VZLINT_EXE, {});
         EXPECT_TRUE(r.console.starts_with(c.said + "\n")) << c.what << "\n" << r.console;
         outcome json = runin(VZLINT_EXE, {"--json"});
@@ -625,11 +607,11 @@ TEST_F(vzlint, provesTheOneExtraLineAndSaysWhatAMissingOneMustBe) {
 // it was, CR LF and all, and nothing where none is proven; the status is
 // the same as without it.
 TEST_F(vzlint, printsTheProvenDeletionsAsADiffThatPatchApplies) {
-    std::vector<std::string> lines = cleanrecords(30);
-    std::string whole = joined(lines, "\r\n");
+    std::vector<std::string> lines = cleanlines(30);
+    std::string whole = join(lines, "\r\n");
     lines.insert(lines.begin() + 212, "-8351.2");
     lines.insert(lines.begin() + 401, lines[400]); // a name doubled
-    writefile(dir / "vzdata.txt", joined(lines, "\r\n"));
+    writefile(dir / "vzdata.txt", join(lines, "\r\n"));
     outcome d = runin("/bin/sh", {"-c", std::string(VZLINT_EXE) + " --diff vzdata.txt >fix.diff"});
     EXPECT_EQ(d.status, 1);
     writefile(dir / "whole.txt", whole);
@@ -638,9 +620,9 @@ TEST_F(vzlint, printsTheProvenDeletionsAsADiffThatPatchApplies) {
     EXPECT_EQ(runin(VZLINT_EXE, {"-q"}).status, 0);
 
     // A missing line: nothing to delete, nothing printed.
-    lines = cleanrecords(30);
+    lines = cleanlines(30);
     lines.erase(lines.begin() + 204);
-    writefile(dir / "vzdata.txt", joined(lines));
+    writefile(dir / "vzdata.txt", join(lines));
     outcome none = runin(VZLINT_EXE, {"--diff"});
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.console, "");
@@ -649,13 +631,13 @@ TEST_F(vzlint, printsTheProvenDeletionsAsADiffThatPatchApplies) {
 // Regression: a second shift was printed in the JSON form after the
 // findings of later lines.
 TEST_F(vzlint, regressionASecondShiftCameAfterLaterLines) {
-    std::vector<std::string> lines = cleanrecords(12);
+    std::vector<std::string> lines = cleanlines(12);
     for (std::size_t i = 41; i < lines.size(); i += 7)
         if (i % 20 != 0 && i % 20 != 19)
             lines[i] = "99999"; // findings everywhere
     lines.erase(lines.begin() + 21);
     lines.insert(lines.begin() + 79, lines[79]);
-    writefile(dir / "vzdata.txt", joined(lines));
+    writefile(dir / "vzdata.txt", join(lines));
     outcome r = runin(VZLINT_EXE, {"--json"});
     std::vector<long long> order = jsonlines(r.console);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << r.console;
@@ -682,9 +664,9 @@ TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
              "so every later line moves down\n"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> lines = cleanrecords(10);
+        std::vector<std::string> lines = cleanlines(10);
         lines[c.at] = std::string(2000, '7');
-        writefile(dir / "vzdata.txt", joined(lines));
+        writefile(dir / "vzdata.txt", join(lines));
         outcome r = runin(VZLINT_EXE, {});
         EXPECT_TRUE(r.console.starts_with(c.said)) << r.console;
         outcome d = runin(VZLINT_EXE, {"--diff"});
@@ -698,10 +680,10 @@ TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
 // of one record boundary read off, which may as well be two typos).
 TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
     for (int apart : {35, 45}) {
-        std::vector<std::string> lines = cleanrecords(60);
+        std::vector<std::string> lines = cleanlines(60);
         lines.erase(lines.begin() + 804);
         lines.insert(lines.begin() + 804 + apart, "77");
-        writefile(dir / "vzdata.txt", joined(lines));
+        writefile(dir / "vzdata.txt", join(lines));
         outcome r = runin(VZLINT_EXE, {"--json"});
         std::vector<shiftseen> found = jsonshifts(r.console);
         ASSERT_EQ(found.size(), 2u) << apart << "\n" << r.console;
@@ -715,7 +697,7 @@ TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
 // Regression: a final 0x1A made the exit status 1 although nothing is lost,
 // so that `vzlint -q && vzconv` refused a text that converts whole.
 TEST_F(vzlint, regressionAFinalEndOfFileMarkFailedTheStatus) {
-    writefile(dir / "vzdata.txt", joined(cleanrecords(3)) + "\x1a");
+    writefile(dir / "vzdata.txt", join(cleanlines(3)) + "\x1a");
     EXPECT_EQ(runin(VZLINT_EXE, {"-q"}).status, 0);
     outcome json = runin(VZLINT_EXE, {"--json"});
     EXPECT_EQ(json.status, 0);
@@ -734,7 +716,7 @@ TEST_F(vzlint, regressionNumericNamesAfterATextOneMadeAFalseShift) {
             lines.push_back("1");
         lines.push_back(r == 0 ? "1" : "0.5");
     }
-    writefile(dir / "vzdata.txt", joined(lines));
+    writefile(dir / "vzdata.txt", join(lines));
     outcome r = runin(VZLINT_EXE, {});
     EXPECT_EQ(r.status, 0) << r.console;
 }
@@ -754,7 +736,7 @@ TEST_F(vzlint, regressionValuesAllOfAnotherShapeMadeFalseShifts) {
         for (std::size_t i = 0; i < changed.size(); ++i)
             if (i % 20 != 0 && i % 20 != 19)
                 changed[i] = edit == "x" ? edit : changed[i] + edit;
-        writefile(dir / "vzdata.txt", joined(changed));
+        writefile(dir / "vzdata.txt", join(changed));
         outcome r = runin(VZLINT_EXE, {"--json", "--ignore", "no-digits,text-after,wraps"});
         EXPECT_EQ(r.status, 0) << edit << "\n" << r.console.substr(0, 2000);
     }
@@ -762,9 +744,9 @@ TEST_F(vzlint, regressionValuesAllOfAnotherShapeMadeFalseShifts) {
 
 // Regression: a stretch of one record read off was "records 1 to 1".
 TEST_F(vzlint, regressionAStretchOfOneRecordWasARangeOfIt) {
-    std::vector<std::string> lines = cleanrecords(2);
+    std::vector<std::string> lines = cleanlines(2);
     lines.erase(lines.begin() + 23);
-    writefile(dir / "vzdata.txt", joined(lines));
+    writefile(dir / "vzdata.txt", join(lines));
     outcome r = runin(VZLINT_EXE, {});
     EXPECT_NE(r.console.find("\nvzdata.txt:39: record 1 read one line off (1 finding not shown)\n"), std::string::npos)
         << r.console;
