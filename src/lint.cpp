@@ -669,6 +669,8 @@ void finish(checker& ch) {
 
 bool readall(checker& ch, textsource& src) {
     for (;;) {
+        if (ch.out.out->failed)
+            return true; // nothing more can be said: the caller tells why
         // Whole groups go the fast way, a window at a time; the group that
         // stops it goes line by line, and the window starts small again
         // after it, so that a source whose groups often stop the scan is
