@@ -343,12 +343,20 @@ bool bestread(const shiftstate& s, const shaped& r) {
 constexpr long long settle = 5;
 static_assert(settle < kept, "the records not yet learnt from are kept");
 
+// Past the first `wholly` records, one in 4 teaches as well as all: the
+// shares of the shapes are what count.
+constexpr long long wholly = 4096;
+
 void settled(shiftstate& s, bool best) {
+    auto teach = [&](long long record) {
+        if (record < wholly || record % 4 == 0)
+            learn(s, s.records[record % kept]);
+    };
     long long upto = s.pending ? s.fed - settle : s.fed;
     for (; s.unlearnt < upto; ++s.unlearnt)
-        learn(s, s.records[s.unlearnt % kept]);
+        teach(s.unlearnt);
     if (best && s.unlearnt == s.fed - 1)
-        learn(s, s.records[s.unlearnt++ % kept]);
+        teach(s.unlearnt++);
 }
 
 } // namespace
