@@ -43,6 +43,29 @@ verdict checkreal(std::string_view text, nulcr bytes = nulcr::unknown);
 // lone CR.
 verdict checkname(std::string_view text, bool piece, bool first, nulcr bytes = nulcr::unknown);
 
+// A word where a number belongs, the most common odd line by far: a line
+// that starts with a letter, but not with the first two of inf or nan (n/a
+// and NULL are words). Neither number syntax reads anything from it, so
+// that checkint and checkreal find only `wordflaw` of it (no-digits,
+// no-number: the line quoted without its trailing white space) and shape
+// it text, as long as it holds no NUL and no CR. The driver takes such
+// lines the quick way, with no verdict to build. (It reads the byte after
+// a one-byte line: its line end.)
+inline bool isword(std::string_view text) {
+    if (text.empty())
+        return false;
+    unsigned c = static_cast<unsigned char>(text[0]) | 0x20;
+    unsigned next = static_cast<unsigned char>(text.data()[1]) | 0x20;
+    return c - 'a' < 26 && !(c == 'i' && next == 'n') && !(c == 'n' && next == 'a');
+}
+
+inline flaw wordflaw(kind k, std::string_view text) {
+    std::size_t n = text.size();
+    while (n > 0 && (text[n - 1] == ' ' || (text[n - 1] >= '\t' && text[n - 1] <= '\r')))
+        --n;
+    return {k, 0, 0, 0, text.data(), n};
+}
+
 // The integer and the real check byte by byte, for a line of any length:
 // the checks above take short lines the quick way, from the classes of
 // their bytes, and must agree with these (the tests hold them to it).

@@ -199,6 +199,8 @@ AVX2 inline unsigned fractionlanes(const char* base, fourends lines) {
     auto [d, digits, isdigit, minus, fits] = readtexts(base, lines);
     __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(32767), negatives(minus));
     __m256i point = _mm256_and_si256(_mm256_cmpeq_epi8(d, _mm256_set1_epi8('.' - '0')), digits);
+    if (_mm256_testz_si256(point, point)) // no point at all: words where the values belong, say
+        return 0;
     __m256i pointlow = _mm256_and_si256(point, _mm256_sub_epi64(zero, point));
     __m256i below = _mm256_add_epi64(pointlow, all);
     __m256i onebyte = _mm256_sub_epi64(_mm256_slli_epi64(pointlow, 8), pointlow); // the lowest point's

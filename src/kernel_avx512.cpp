@@ -223,9 +223,13 @@ template <bool checked>
 }
 
 // For a checker, the fraction lanes of a step whose lanes read are
-// `read`: none looked for where fewer than two are left.
+// `read`: none looked for where fewer than two of the lanes left hold a
+// point (in their 8 bytes, which may be the line's or the one's before:
+// a point too many only costs the look). A source of words where the
+// values belong leaves every lane, and none of them is worth the look.
 [[gnu::always_inline]] AVX512 inline unsigned fractionsleft(__m512i x, __m256i length, unsigned read) {
-    unsigned left = ~read & 0xff;
+    __m512i points = _mm512_movm_epi8(_mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('.')));
+    unsigned left = ~read & _mm512_test_epi64_mask(points, points);
     return (left & (left - 1)) != 0 ? fractionlanes(x, length) : 0;
 }
 

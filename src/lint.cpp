@@ -568,6 +568,20 @@ bool checkgroup(checker& ch, textsource& src) {
     return missing > 0;
 }
 
+// A value line of a group (its name line at `nameline`) checked, into
+// `shapes`: a word the quick way, with no verdict built; any other line by
+// its check.
+void checkfield(checker& ch, long long nameline, int field, std::string_view text, nulcr bytes, recordshape& shapes) {
+    if (bytes == nulcr::none && isword(text)) {
+        note(ch, nameline + field, field, wordflaw(kind::nodigits, text));
+        setshape(shapes, field, shape::text);
+        return;
+    }
+    verdict v = checkint(text, bytes);
+    noteall(ch, nameline + field, field, v);
+    setshape(shapes, field, v.form);
+}
+
 // One record group's lines, from the line ends the scan found (`group`,
 // its name line from `start`), into `shapes`. The integer lines the kernel
 // marked clean need nothing more; those it marked as fractions, nothing
@@ -583,16 +597,16 @@ void checklines(checker& ch, const char* base, std::uint32_t start, const std::u
     for (std::uint32_t other = ~(clean | fractions) & 0x3ffff; other; other &= other - 1) {
         int field = std::countr_zero(other) + 1;
         const char* from = base + nextstart(group[field - 1]);
-        verdict v = checkint({from, static_cast<std::size_t>(base + textend(group[field]) - from)}, bytes);
-        noteall(ch, nameline + field, field, v);
-        setshape(shapes, field, v.form);
+        checkfield(ch, nameline, field, {from, static_cast<std::size_t>(base + textend(group[field]) - from)}, bytes,
+                   shapes);
     }
     if (fractions != 0 && ch.record.counting && !ignored(ch, kind::textafter))
         countmany(ch, kind::textafter, countbits(fractions));
     shapes.mask[static_cast<int>(shape::number)] |= fractions << 1;
     shapes.mask[static_cast<int>(shape::integer)] |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);
-    verdict r = checkreal({base + realstart, textend(group[grouplines - 1]) - realstart}, bytes);
+    std::string_view real{base + realstart, textend(group[grouplines - 1]) - realstart};
+    verdict r = checkreal(real, bytes);
     noteall(ch, nameline + realfield, realfield, r);
     setshape(shapes, realfield, r.form);
 }

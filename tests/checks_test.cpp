@@ -169,6 +169,30 @@ TEST(checks, quickAgreesWithSlow) {
     }
 }
 
+// The driver's quick way with words: every line that isword takes is one
+// that both checks find only wordflaw in, and shape text.
+TEST(checks, wordsTheQuickWay) {
+    const char* tails[] = {"", "x", "/a", "ULL", "one", "a", "n", "f", "an", "nf", "12", " 3 ", "e5\t", "  "};
+    for (int c = 1; c < 256; ++c) {
+        for (const char* tail : tails) {
+            std::string t = std::string(1, static_cast<char>(c)) + tail;
+            if (t.find_first_of(std::string("\r\0", 2)) != std::string::npos)
+                continue;
+            line l(t);
+            if (!isword(l.text))
+                continue;
+            verdict expect{shape::text, 1, {wordflaw(kind::nodigits, l.text)}};
+            ASSERT_EQ(shown(checkint(l.text)), shown(expect)) << t;
+            expect.found[0] = wordflaw(kind::nonumber, l.text);
+            ASSERT_EQ(shown(checkreal(l.text)), shown(expect)) << t;
+        }
+    }
+    for (const char* t : {"x", "n/a", "NULL", "None", "ice", "id", "Nbsp", "N"})
+        EXPECT_TRUE(isword(line(t).text)) << t;
+    for (const char* t : {"inf", "INFINITY", "in", "nan", "NaN", "na", "1x", " x", "-x", ".x", ""})
+        EXPECT_FALSE(isword(line(t).text)) << t;
+}
+
 TEST(checks, classesAreTheSameEitherWay) {
     std::mt19937 random(3);
     for (int i = 0; i < 20000; ++i) {
