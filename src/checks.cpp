@@ -14,7 +14,6 @@
 namespace {
 
 constexpr std::uint64_t ones = 0x0101010101010101;
-constexpr std::uint64_t highs = 0x8080808080808080;
 
 bool isspace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
@@ -51,37 +50,6 @@ std::size_t blanks(std::string_view text) {
 
 void add(verdict& v, kind k, std::string_view text = {}, long long a = 0, double x = 0, double y = 0) {
     v.found[v.count++] = {k, a, x, y, text.data(), text.size()};
-}
-
-// 56 bytes 0xff, then 48 zeros: the 8 bytes at slide + 56 - n + i are 0xff
-// where the 8 bytes at i lie within a text of n bytes (n at most 56).
-constexpr auto slide = [] {
-    std::array<char, 104> a{};
-    std::fill_n(a.begin(), 56, '\xff');
-    return a;
-}();
-
-// Which of NUL and CR the n bytes at p hold: bit 0 and bit 1. Eight bytes
-// a step; the bytes past the text (always readable) are made 0xff, which
-// is neither. A line of up to 48 bytes (a name that fills its field) takes
-// six steps whatever its length, its bytes marked by `slide`: a loop that
-// ended with the text would mispredict its end line after line.
-unsigned nulorcr(const char* p, std::size_t n) {
-    std::uint64_t nuls = 0, crs = 0;
-    auto step = [&](std::uint64_t x) {
-        std::uint64_t cr = x ^ (ones * '\r');
-        nuls |= (x - ones) & ~x & highs;
-        crs |= (cr - ones) & ~cr & highs;
-    };
-    if (n <= 48) {
-        const char* inside = slide.data() + 56 - n;
-        for (std::size_t i = 0; i < 48; i += 8)
-            step(littleword(p + i) | ~littleword(inside + i));
-    } else {
-        for (std::size_t i = 0; i < n; i += 8)
-            step(littleword(p + i) | (n - i < 8 ? ~std::uint64_t{0} << (8 * (n - i)) : 0));
-    }
-    return (nuls != 0 ? 1u : 0u) | (crs != 0 ? 2u : 0u);
 }
 
 // A NUL or a lone CR in the line, as flaws (a CR LF line end was folded

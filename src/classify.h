@@ -1,10 +1,10 @@
 // The first 32 bytes of a line classed at once, a bit each (bit i for byte
 // i): digits, blanks (space, tab), the real syntax's white space (tab to
-// CR, space), and the bytes that are NUL or CR. The line
-// checks (checks.cpp) read a short line's numbers from these with no
-// branch on its shape: signs, points, exponents, lengths and faults vary
-// at random from line to line, and a branch on each would be mispredicted
-// again and again.
+// CR, space), and the bytes that are NUL or CR; and whether a text of any
+// length holds a NUL or a CR. The line checks (checks.cpp) read a short
+// line's numbers from these with no branch on its shape: signs, points,
+// exponents, lengths and faults vary at random from line to line, and a
+// branch on each would be mispredicted again and again.
 //
 // Two ways that give the same bits: SSE2 (on every x86-64 processor) and
 // 64-bit words for any other. Both are compiled everywhere, so that the
@@ -101,6 +101,61 @@ inline linebits classifysse2(const char* p, int halves = 2) {
     return c;
 }
 #endif
+
+// Which of NUL and CR a text of n bytes holds (any length): bit 0 and bit
+// 1. A text of up to 64 bytes (a name that fills its field, and more)
+// takes the same steps whatever its length: a loop that ended with the
+// text would mispredict its end line after line. The 64 bytes past the
+// text are readable, and are not looked at.
+inline unsigned nulcrwords(const char* p, std::size_t n) {
+    using namespace classes;
+    unsigned found = 0;
+    auto block = [&](const char* at, std::uint64_t inside) {
+        std::uint64_t nuls = 0, crs = 0;
+        for (int w = 0; w < 8; ++w) {
+            std::uint64_t x = littleword(at + 8 * w);
+            nuls |= std::uint64_t{gather(bytesof(x, 0))} << (8 * w);
+            crs |= std::uint64_t{gather(bytesof(x, '\r'))} << (8 * w);
+        }
+        found |= ((nuls & inside) != 0 ? 1u : 0u) | ((crs & inside) != 0 ? 2u : 0u);
+    };
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        block(p + i, ~std::uint64_t{0});
+    if (i < n)
+        block(p + i, ~std::uint64_t{0} >> (64 - (n - i)));
+    return found;
+}
+
+#if defined(__SSE2__)
+inline unsigned nulcrsse2(const char* p, std::size_t n) {
+    const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+    unsigned found = 0;
+    auto block = [&](const char* at, std::uint64_t inside) {
+        std::uint64_t nuls = 0, crs = 0;
+        for (int k = 0; k < 64; k += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
+            nuls |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, nul)))} << k;
+            crs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)))} << k;
+        }
+        found |= ((nuls & inside) != 0 ? 1u : 0u) | ((crs & inside) != 0 ? 2u : 0u);
+    };
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64)
+        block(p + i, ~std::uint64_t{0});
+    if (i < n)
+        block(p + i, ~std::uint64_t{0} >> (64 - (n - i)));
+    return found;
+}
+#endif
+
+inline unsigned nulorcr(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    return nulcrsse2(p, n);
+#else
+    return nulcrwords(p, n);
+#endif
+}
 
 // The bits of a text of n bytes: only the first 16 bytes' where n is at
 // most 16, as most lines are.

@@ -217,6 +217,30 @@ TEST(checks, classesAreTheSameEitherWay) {
     }
 }
 
+// NUL and CR found in texts of every length up to three steps, one at
+// every position or none, and never in the bytes just past the text.
+TEST(checks, nulAndCrAtEveryPlace) {
+    for (std::size_t n = 0; n <= 200; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (char c : {'\0', '\r'}) {
+                std::string bytes(8 + n + 64, 'x');
+                bytes[8 + n] = '\r'; // past the text: never counted
+                bytes[8 + n + 1] = '\0';
+                if (at < n)
+                    bytes[8 + at] = c;
+                const char* p = bytes.data() + 8;
+                unsigned expect = at == n ? 0 : c == '\0' ? 1 : 2;
+                ASSERT_EQ(nulcrwords(p, n), expect) << n << " " << at;
+#if defined(__SSE2__)
+                ASSERT_EQ(nulcrsse2(p, n), expect) << n << " " << at;
+#endif
+            }
+        }
+    }
+    std::string both = std::string(70, 'x') + '\0' + std::string(70, 'x') + '\r' + std::string(64, 'x');
+    EXPECT_EQ(nulorcr(both.data(), 142), 3u); // a NUL in one step and a CR in a later one
+}
+
 std::string message(const flaw& f, int field) {
     char text[messagesize];
     return {text, flawmessage(f, field, text)};
