@@ -102,7 +102,7 @@ struct notes {
 
 struct checker {
     checker(const lintoptions& o, const kernel* kk, tally& tt, output& dest)
-        : opts(o), k(kk), t(tt), out{&dest, o.file, o.how, o.max} {}
+        : opts(o), k(kk), t(tt), out{&dest, o.file, o.how, o.max, 0, {}} {}
 
     const lintoptions& opts;
     const kernel* k;

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t longest = 2048; // a text line, cut to fit (a file name may be as long as a path)
@@ -24,6 +28,18 @@ void add(line& l, std::string_view bytes) {
     std::size_t k = std::min(bytes.size(), l.size - l.n);
     std::memcpy(l.text + l.n, bytes.data(), k);
     l.n += k;
+}
+
+// A literal: copied in moves of its known size where it fits, as it
+// nearly always does.
+template <std::size_t n>
+void add(line& l, const char (&literal)[n]) {
+    if (l.size - l.n >= n - 1) {
+        std::memcpy(l.text + l.n, literal, n - 1);
+        l.n += n - 1;
+    } else {
+        add(l, std::string_view{literal, n - 1});
+    }
 }
 
 void add(line& l, long long value) {
@@ -105,11 +121,17 @@ void puttext(printer& p, const finding& f) {
 }
 
 void putjson(printer& p, const finding& f) {
-    char text[4 * longest];
-    line l{text, sizeof text};
-    add(l, "{\"file\":");
-    addjson(l, p.file, sizeof text - longest);
-    add(l, ",\"line\":");
+    constexpr std::size_t most = 4 * longest;
+    char text[most];
+    line l{text, most};
+    if (p.head.empty()) {
+        add(l, "{\"file\":");
+        addjson(l, p.file, most - longest);
+        add(l, ",\"line\":");
+        p.head.assign(l.text, l.n);
+    } else {
+        add(l, p.head);
+    }
     add(l, f.line);
     add(l, ",\"record\":");
     if (f.field == endoffile)
@@ -127,7 +149,7 @@ void putjson(printer& p, const finding& f) {
     add(l, ",\"kind\":\"");
     add(l, kindnames[static_cast<std::size_t>(f.what)]);
     add(l, "\",\"message\":");
-    addjson(l, f.message, sizeof text);
+    addjson(l, f.message, most);
     add(l, severityof(f.what) == severity::note ? ",\"severity\":\"note\"" : ",\"severity\":\"warning\"");
     if (f.what == kind::outofstep) {
         add(l, ",\"lastline\":");
@@ -177,10 +199,10 @@ std::size_t utf8length(const unsigned char* p, std::size_t n) {
 // that of the lowest at or above 0x7f, and the first test on x ^ (b·o) the
 // lowest equal to b; a borrow or carry moves only upwards, so the lowest
 // byte flagged by any of them is exact.
-std::size_t plainlength(std::string_view text) {
+std::size_t plainwords(std::string_view text) {
+    std::size_t i = 0;
     constexpr std::uint64_t o = 0x0101010101010101, top = 0x8080808080808080;
     auto below = [](std::uint64_t x, std::uint64_t k) { return (x - k * o) & ~x & top; };
-    std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         std::uint64_t x = littleword(text.data() + i);
         std::uint64_t odd = below(x, 0x20) | (((x + o) | x) & top) | below(x ^ ('"' * o), 1) | below(x ^ ('\\' * o), 1);
@@ -190,6 +212,37 @@ std::size_t plainlength(std::string_view text) {
     while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7f && text[i] != '"' && text[i] != '\\')
         ++i;
     return i;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, the last 16 of a text of 16 or more overlapping
+// those before them (no byte past the text is read). A signed compare
+// takes the bytes from 0x80 up as below 0x20.
+std::size_t plainsse2(std::string_view text) {
+    auto odd = [](const char* at) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7f))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+        return static_cast<unsigned>(_mm_movemask_epi8(flagged));
+    };
+    std::size_t n = text.size(), i = 0;
+    if (n < 16)
+        return plainwords(text);
+    for (; i + 16 <= n; i += 16)
+        if (unsigned m = odd(text.data() + i))
+            return i + static_cast<std::size_t>(std::countr_zero(m));
+    if (unsigned m = odd(text.data() + n - 16) >> (16 - (n - i)))
+        return i + static_cast<std::size_t>(std::countr_zero(m));
+    return n;
+}
+#endif
+
+std::size_t plainlength(std::string_view text) {
+#if defined(__SSE2__)
+    return plainsse2(text);
+#else
+    return plainwords(text);
+#endif
 }
 
 bool kindnamed(std::string_view name, kind& k) {

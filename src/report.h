@@ -9,6 +9,7 @@
 #include "output.h"
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The length of the UTF-8 sequence at p (of the n bytes there), or 0 when
@@ -20,6 +21,14 @@ std::size_t utf8length(const unsigned char* p, std::size_t n);
 // copy as they are.
 std::size_t plainlength(std::string_view text);
 
+// The same, 8 bytes a step in 64-bit words (any processor) and 16 a step
+// with SSE2 (x86-64): plainlength takes the one the build has; both are
+// compiled where they can be, so that the tests hold them to each other.
+std::size_t plainwords(std::string_view text);
+#if defined(__SSE2__)
+std::size_t plainsse2(std::string_view text);
+#endif
+
 enum class form { text, json, quiet };
 
 struct printer {
@@ -28,6 +37,7 @@ struct printer {
     form how = form::text;
     long long max = 20;    // findings printed in full in the text form
     long long shown = 0;   // of them printed so far
+    std::string head;      // the JSON form's opening, the file's name in it escaped once: made at the first finding
 };
 
 // Prints a finding: in the text form while fewer than `max` have been

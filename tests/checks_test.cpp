@@ -4,6 +4,7 @@
 #include "checks.h"
 #include "classify.h"
 #include "message.h"
+#include "report.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,24 @@ TEST(checks, nulAndCrAtEveryPlace) {
     }
     std::string both = std::string(70, 'x') + '\0' + std::string(70, 'x') + '\r' + std::string(64, 'x');
     EXPECT_EQ(nulorcr(both.data(), 142), 3u); // a NUL in one step and a CR in a later one
+}
+
+// Plain runs of every length, ended by each kind of byte that ends them,
+// at every place: both ways find the same end.
+TEST(messages, plainRunsEitherWay) {
+    for (std::size_t n = 0; n <= 70; ++n) {
+        for (std::size_t at = 0; at <= n; ++at) {
+            for (char c : {'"', '\\', '\0', '\x1f', '\x7f', '\x80', '\xff'}) {
+                std::string text(n, 'a');
+                if (at < n)
+                    text[at] = c;
+                ASSERT_EQ(plainwords(text), at) << n << " " << at;
+#if defined(__SSE2__)
+                ASSERT_EQ(plainsse2(text), at) << n << " " << at;
+#endif
+            }
+        }
+    }
 }
 
 std::string message(const flaw& f, int field) {
