@@ -43,6 +43,10 @@ void add(line& l, const char (&literal)[n]) {
 }
 
 void add(line& l, long long value) {
+    if (l.size - l.n >= 20) { // room for any long long: written in place
+        l.n = static_cast<std::size_t>(std::to_chars(l.text + l.n, l.text + l.size, value).ptr - l.text);
+        return;
+    }
     char digits[24];
     add(l, {digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
 }
@@ -198,18 +202,28 @@ std::size_t utf8length(const unsigned char* p, std::size_t n) {
 // sets the top bit of the lowest byte below k (k <= 0x80), (x + o) | x
 // that of the lowest at or above 0x7f, and the first test on x ^ (b·o) the
 // lowest equal to b; a borrow or carry moves only upwards, so the lowest
-// byte flagged by any of them is exact.
+// byte flagged by any of them is exact. The last 8 bytes of a text of 8 or
+// more overlap those before them (no byte past the text is read): the
+// bytes among them already looked at are plain, so pass no borrow or carry
+// up, and are shifted out.
 std::size_t plainwords(std::string_view text) {
-    std::size_t i = 0;
     constexpr std::uint64_t o = 0x0101010101010101, top = 0x8080808080808080;
-    auto below = [](std::uint64_t x, std::uint64_t k) { return (x - k * o) & ~x & top; };
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t x = littleword(text.data() + i);
-        std::uint64_t odd = below(x, 0x20) | (((x + o) | x) & top) | below(x ^ ('"' * o), 1) | below(x ^ ('\\' * o), 1);
-        if (odd != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(odd)) / 8;
+    auto odd = [](const char* at) {
+        auto below = [](std::uint64_t x, std::uint64_t k) { return (x - k * o) & ~x & top; };
+        std::uint64_t x = littleword(at);
+        return below(x, 0x20) | (((x + o) | x) & top) | below(x ^ ('"' * o), 1) | below(x ^ ('\\' * o), 1);
+    };
+    std::size_t n = text.size(), i = 0;
+    for (; i + 8 <= n; i += 8)
+        if (std::uint64_t m = odd(text.data() + i))
+            return i + static_cast<std::size_t>(std::countr_zero(m)) / 8;
+    if (i == n)
+        return n;
+    if (n >= 8) {
+        std::uint64_t m = odd(text.data() + n - 8) >> (8 * (8 - (n - i)));
+        return m ? i + static_cast<std::size_t>(std::countr_zero(m)) / 8 : n;
     }
-    while (i < text.size() && text[i] >= 0x20 && text[i] < 0x7f && text[i] != '"' && text[i] != '\\')
+    while (i < n && text[i] >= 0x20 && text[i] < 0x7f && text[i] != '"' && text[i] != '\\')
         ++i;
     return i;
 }
