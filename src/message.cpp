@@ -24,7 +24,23 @@ void say(words& w, std::string_view text) {
     w.n += k;
 }
 
+// A literal: copied in moves of its known size where it fits, as it
+// nearly always does.
+template <std::size_t n>
+void say(words& w, const char (&literal)[n]) {
+    if (messagesize - 1 - w.n >= n - 1) {
+        std::memcpy(w.out + w.n, literal, n - 1);
+        w.n += n - 1;
+    } else {
+        say(w, std::string_view{literal, n - 1});
+    }
+}
+
 void say(words& w, long long value) {
+    if (messagesize - 1 - w.n >= 20) { // room for any long long: written in place
+        w.n = static_cast<std::size_t>(std::to_chars(w.out + w.n, w.out + messagesize - 1, value).ptr - w.out);
+        return;
+    }
     char digits[24];
     say(w, {digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
 }
