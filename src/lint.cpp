@@ -605,8 +605,7 @@ void checklines(checker& ch, const char* base, std::uint32_t start, const std::u
     shapes.mask[static_cast<int>(shape::number)] |= fractions << 1;
     shapes.mask[static_cast<int>(shape::integer)] |= integers << 1;
     std::uint32_t realstart = nextstart(group[grouplines - 2]);
-    std::string_view real{base + realstart, textend(group[grouplines - 1]) - realstart};
-    verdict r = checkreal(real, bytes);
+    verdict r = checkreal({base + realstart, textend(group[grouplines - 1]) - realstart}, bytes);
     noteall(ch, nameline + realfield, realfield, r);
     setshape(shapes, realfield, r.form);
 }

@@ -1,6 +1,7 @@
 #include "shift.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -66,12 +67,19 @@ void taught(const shiftstate& s, int k, double* out) {
     }
 }
 
-// The fields where each shape is not usual at the current reading.
+// The fields where each shape is not usual at the current reading, and
+// those where it costs more than at some other kind of field.
 void unusualat(shiftstate& s) {
     std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
-    for (int sh = 0; sh < shapes; ++sh)
-        s.unusual[sh] = (s.usual[valuekind] >> sh & 1 ? 0 : allfields & ~(name | real)) |
-                        (s.usual[namekind] >> sh & 1 ? 0 : name) | (s.usual[realkind] >> sh & 1 ? 0 : real);
+    std::uint32_t fieldsof[3] = {name, allfields & ~(name | real), real}; // by kind of field
+    for (int sh = 0; sh < shapes; ++sh) {
+        int least = std::min({s.cost[namekind][sh], s.cost[valuekind][sh], s.cost[realkind][sh]});
+        s.unusual[sh] = s.gives[sh] = 0;
+        for (int k = 0; k < 3; ++k) {
+            s.unusual[sh] |= s.usual[k] >> sh & 1 ? 0 : fieldsof[k];
+            s.gives[sh] |= s.cost[k][sh] > least ? fieldsof[k] : 0;
+        }
+    }
 }
 
 void recost(shiftstate& s) {
@@ -107,16 +115,21 @@ struct shaped {
     signed char of[grouplines];
 };
 
+// A field is in one mask at most, so its shape's two bits are whether it
+// is in the masks of shapes 2 and 3 and in those of shapes 1 and 3.
+static_assert(shapes == 4, "a shape in two bits");
 shaped shapesof(const recordshape& r) {
+    std::uint32_t any = r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
+    std::uint32_t high = r.mask[2] | r.mask[3], low = r.mask[1] | r.mask[3];
     shaped out;
-    for (int f = 0; f < fields; ++f) {
-        std::uint32_t bit = std::uint32_t{1} << f;
-        out.of[f] = -1;
-        for (int sh = 0; sh < shapes; ++sh)
-            if (r.mask[sh] & bit)
-                out.of[f] = static_cast<signed char>(sh);
-    }
+    for (int f = 0; f < fields; ++f)
+        out.of[f] = static_cast<signed char>(any >> f & 1 ? (high >> f & 1) * 2 + (low >> f & 1) : -1);
     return out;
+}
+
+// The lines of the record that give evidence for another reading.
+std::uint32_t giving(const shiftstate& s, const recordshape& r) {
+    return (r.mask[0] & s.gives[0]) | (r.mask[1] & s.gives[1]) | (r.mask[2] & s.gives[2]) | (r.mask[3] & s.gives[3]);
 }
 
 // The fields whose shape is not among `allowed` (by kind of field).
@@ -390,7 +403,10 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     // to `oneline`. While all of it is 0, a line that fits no other kind
     // of field better leaves it so.
     bool zero = quiet;
-    for (int f = 0; f < fields; ++f) {
+    // While all of it is 0, the lines before the first that gives any
+    // leave it so.
+    std::uint32_t gives = giving(s, r);
+    for (int f = zero ? (gives ? std::countr_zero(gives) : fields) : 0; f < fields; ++f) {
         int sh = lines.of[f];
         if (sh < 0)
             continue;
@@ -409,10 +425,11 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     s.evidence[s.offset] = 0;
     // A shift of more lines than one, rarer, takes twice the evidence: two
     // odd lines side by side (typos) may give one the evidence of two.
+    // The readings one line off are those next to the current one.
     int best = -1, most = 0, any = 0;
+    int ahead = s.offset == fields - 1 ? 0 : s.offset + 1, behind = s.offset == 0 ? fields - 1 : s.offset - 1;
     for (int d = 0; d < fields; ++d) {
-        int off = linesoff(after(s, d));
-        int e = off == 1 || off == -1 ? s.evidence[d] : s.evidence[d] / 2;
+        int e = d == ahead || d == behind ? s.evidence[d] : s.evidence[d] / 2;
         any |= s.evidence[d];
         if (e > most) {
             most = e;

@@ -81,6 +81,7 @@ struct shiftstate {
     std::int16_t evidence[grouplines] = {}; // for each reading, against the current one
     bool pending = false;           // some of it is not 0
     std::uint32_t unusual[shapes] = {}; // for each shape, the fields where it is not usual at the current reading
+    std::uint32_t gives[shapes] = {};   // ... where it fits another kind of field better: evidence for another reading
     long long fed = 0;              // records taken
     long long learnt = 0;           // records learnt from
     long long unlearnt = 0;         // the first record fed not yet learnt from or passed over
