@@ -473,9 +473,8 @@ void endrecord(checker& ch, bool partial = false) {
     if (ignored(ch, kind::outofstep)) {
         release(ch.held, ch.at.record + 1, LLONG_MAX, handon(ch));
     } else {
-        shiftfound found;
-        if (feedshift(ch.shift, found, partial))
-            sayshift(ch, found);
+        if (std::optional<shiftfound> found = feedshift(ch.shift, partial))
+            sayshift(ch, *found);
         release(ch.held, firstundecided(ch.shift), waitline(ch), handon(ch));
     }
     ++ch.at.record;
@@ -723,9 +722,9 @@ bool lintsource(const lintoptions& opts, const kernel* k, textsource& src, outpu
         finish(*ch);
         return false;
     }
-    shiftfound found;
-    if (!ignored(*ch, kind::outofstep) && endshift(ch->shift, ch->at.read - ch->at.dropped, found))
-        sayshift(*ch, found);
+    if (!ignored(*ch, kind::outofstep))
+        if (std::optional<shiftfound> found = endshift(ch->shift, ch->at.read - ch->at.dropped))
+            sayshift(*ch, *found);
     if (src.markdropped)
         noteend(*ch, kind::eofmark, ch->at.nextline);
     if (ch->at.record == 0)

@@ -307,7 +307,8 @@ void locate(const shiftstate& s, shiftfound& found) {
     }
 }
 
-bool confirm(shiftstate& s, int to, shiftfound& found) {
+shiftfound confirm(shiftstate& s, int to) {
+    shiftfound found;
     found.from = s.offset;
     found.to = to;
     found.lines = linesoff(after(s, to));
@@ -318,7 +319,7 @@ bool confirm(shiftstate& s, int to, shiftfound& found) {
     s.pending = false;
     s.windowfrom = found.readlast + 1;
     s.unlearnt = s.fed; // the records not yet learnt from were read at the old reading: some off
-    return true;
+    return found;
 }
 
 // The record's cost at every reading: as if every line held a value, less
@@ -387,13 +388,13 @@ recordshape& nextshape(shiftstate& s) {
     return r;
 }
 
-bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
+std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     const recordshape& r = s.records[s.fed % kept];
     ++s.fed;
     bool quiet = !s.pending;
     if (!partial && quiet && present(r) == allfields && unusual(s, r) == 0) {
         settled(s, true); // the usual record: in step, nothing to weigh
-        return false;
+        return std::nullopt;
     }
 
     shaped lines = shapesof(r);
@@ -438,10 +439,10 @@ bool feedshift(shiftstate& s, shiftfound& found, bool partial) {
     }
     s.pending = any != 0;
     if (best >= 0 && most >= enough)
-        return confirm(s, best, found);
+        return confirm(s, best);
     if (!partial)
         settled(s, bestread(s, lines));
-    return false;
+    return std::nullopt;
 }
 
 void tallyreading(const shiftstate& s, shapetally& t) {
@@ -468,14 +469,14 @@ bool fitsat(const shiftstate& s, long long record, int reading) {
     return fits(s, s.records[record % kept], reading);
 }
 
-bool endshift(shiftstate& s, long long read, shiftfound& found) {
+std::optional<shiftfound> endshift(shiftstate& s, long long read) {
     // The reading at which the records end whole, and how far it is from
     // the current one.
     int last = static_cast<int>((fields - read % fields) % fields);
     int off = linesoff(after(s, last));
     if (s.fed == 0 || (off != 1 && off != -1))
-        return false;
-    return confirm(s, last, found);
+        return std::nullopt;
+    return confirm(s, last);
 }
 
 shape shapeofread(const shiftstate& s, long long read) {

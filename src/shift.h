@@ -47,6 +47,7 @@
 #include "kernel.h"
 
 #include <cstdint>
+#include <optional>
 
 inline constexpr int shapes = 4;
 inline constexpr int kept = 8; // records whose shapes are kept
@@ -117,10 +118,10 @@ shiftstate openshift();
 // call feedshift.
 recordshape& nextshape(shiftstate& s);
 
-// Takes the record filled in; true when it confirms a shift, described in
-// `found`. A record cut short by the end of the text (`partial`: its
-// missing fields in no mask) only adds to the evidence.
-bool feedshift(shiftstate& s, shiftfound& found, bool partial = false);
+// Takes the record filled in; the shift it confirms, if any. A record cut
+// short by the end of the text (`partial`: its missing fields in no mask)
+// only adds to the evidence.
+std::optional<shiftfound> feedshift(shiftstate& s, bool partial = false);
 
 // The shape of line `read` (lines delivered, from 0) while its record is
 // kept.
@@ -148,10 +149,9 @@ bool fitsreading(const shiftstate& s);
 // Whether every line of record `record` (still kept) fits reading `reading`.
 bool fitsat(const shiftstate& s, long long record, int reading);
 
-// At the end of the text, of `read` lines delivered: true when the count
-// of lines says the records ended one line off the current reading, the
-// shift described in `found`.
-bool endshift(shiftstate& s, long long read, shiftfound& found);
+// At the end of the text, of `read` lines delivered: the shift, when the
+// count of lines says the records ended one line off the current reading.
+std::optional<shiftfound> endshift(shiftstate& s, long long read);
 
 // The line of the text that line `read` (lines delivered, from 0) was read
 // from, while its record is kept; -1 when not.
