@@ -29,7 +29,8 @@ enum class kind {
 };
 inline constexpr std::size_t kinds = static_cast<std::size_t>(kind::empty) + 1;
 
-inline constexpr const char* kindnames[kinds] = {
+// (string views, so that their lengths are known where they are written)
+inline constexpr std::string_view kindnames[kinds] = {
     "no-digits", "text-after", "wraps",    "no-number", "digits-cut", "overflow",
     "underflow", "out-of-step", "long-line", "nul",     "lone-cr",    "last-line",
     "cut-short", "eof-mark",   "long-name", "bom",       "empty",

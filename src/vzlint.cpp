@@ -73,7 +73,7 @@ bool readkinds(std::string_view list, bool* ignored) {
         std::string_view name = list.substr(0, list.find(','));
         kind k;
         if (!kindnamed(name, k)) {
-            std::string names = kindnames[0];
+            std::string names{kindnames[0]};
             for (std::size_t i = 1; i < kinds; ++i)
                 names.append(",").append(kindnames[i]);
             usage("vzlint", "--ignore: no kind '%.*s'; the kinds are %s", static_cast<int>(name.size()), name.data(),

@@ -29,7 +29,7 @@ std::string shown(const verdict& v) {
     std::string out = shapes[static_cast<int>(v.form)];
     for (int i = 0; i < v.count; ++i) {
         const flaw& f = v.found[i];
-        out += std::string(" ") + kindnames[static_cast<std::size_t>(f.what)];
+        out += " " + std::string(kindnames[static_cast<std::size_t>(f.what)]);
         if (f.size > 0)
             out += "[" + std::string(textof(f)) + "]";
         if (f.what == kind::wraps || f.what == kind::longname || (f.what == kind::textafter && f.a != 0))
