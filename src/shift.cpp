@@ -222,8 +222,11 @@ long long lineat(const shiftstate& s, long long read) {
 
 // Where the reading changes, among the lines kept: the places of least
 // cost, their range, and for one line the candidate or the kinds it needs.
-void locate(const shiftstate& s, shiftfound& found) {
-    long long from = std::max({s.windowfrom / fields, s.fed - kept, 0LL});
+// Places the shift among the records from `held` on: those whose findings
+// the driver still holds (the oldest kept, but at the end of the text,
+// when the last record's end has handed that one on too).
+void locate(const shiftstate& s, long long held, shiftfound& found) {
+    long long from = std::max({s.windowfrom / fields, held, 0LL});
     window w;
     fillwindow(s, from, found.from, found.to, w);
     long long base = w.first * fields;
@@ -256,7 +259,7 @@ void locate(const shiftstate& s, shiftfound& found) {
         lo = std::max(lo - 1, 0);
         hi = std::max(hi - 1, 0);
     }
-    found.atorbefore = lo == 0 && w.first > 0 && w.first == s.fed - kept && start == 0;
+    found.atorbefore = lo == 0 && w.first > 0 && w.first == held && start == 0;
     found.atend = !extra && hi == w.n;
     long long last = base + w.n - 1; // the last line kept
     found.readfirst = std::min(base + lo, last);
@@ -307,12 +310,12 @@ void locate(const shiftstate& s, shiftfound& found) {
     }
 }
 
-shiftfound confirm(shiftstate& s, int to) {
+shiftfound confirm(shiftstate& s, int to, long long held) {
     shiftfound found;
     found.from = s.offset;
     found.to = to;
     found.lines = linesoff(after(s, to));
-    locate(s, found);
+    locate(s, held, found);
     s.offset = to;
     unusualat(s);
     std::fill(std::begin(s.evidence), std::end(s.evidence), 0);
@@ -439,7 +442,7 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     }
     s.pending = any != 0;
     if (best >= 0 && most >= enough)
-        return confirm(s, best);
+        return confirm(s, best, s.fed - kept);
     if (!partial)
         settled(s, bestread(s, lines));
     return std::nullopt;
@@ -476,7 +479,7 @@ std::optional<shiftfound> endshift(shiftstate& s, long long read) {
     int off = linesoff(after(s, last));
     if (s.fed == 0 || (off != 1 && off != -1))
         return std::nullopt;
-    return confirm(s, last);
+    return confirm(s, last, s.fed - kept + 1);
 }
 
 shape shapeofread(const shiftstate& s, long long read) {

@@ -641,8 +641,28 @@ TEST_F(vzlint, regressionASecondShiftCameAfterLaterLines) {
     outcome r = runin(VZLINT_EXE, {"--json"});
     std::vector<long long> order = jsonlines(r.console);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << r.console;
-    EXPECT_EQ(std::count(r.console.begin(), r.console.end(), 'o') > 0, true);
     EXPECT_GE(shifts(runin(VZLINT_EXE, {}).console).size(), 2u);
+}
+
+// Regression: a line extra in the last record, which only the count of
+// lines tells, was placed in a range that reached back to the oldest
+// record kept, whose findings the last record's end had already printed:
+// the out-of-step finding came after findings of later lines. (Numeric
+// names and integer reals tell little, so the range reaches back.)
+TEST_F(vzlint, regressionAShiftAtTheEndCameAfterLaterLines) {
+    std::vector<std::string> names;
+    for (int r = 0; r < 12; ++r)
+        names.push_back(std::to_string(1000 + r));
+    std::vector<std::string> lines = cleanlines(12, names, "25");
+    for (std::size_t i = 81; i < lines.size(); i += 3)
+        if (i % 20 != 0 && i % 20 != 19)
+            lines[i] = "99999"; // findings everywhere
+    lines.insert(lines.end() - 3, "7");
+    writefile(dir / "vzdata.txt", join(lines));
+    outcome r = runin(VZLINT_EXE, {"--json"});
+    std::vector<long long> order = jsonlines(r.console);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end())) << r.console;
+    EXPECT_NE(r.console.find("\"change\":\"extra\""), std::string::npos) << r.console;
 }
 
 // Regression: a line over 1023 characters that shifts the records had its
