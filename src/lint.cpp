@@ -338,13 +338,6 @@ longline longat(const checker& ch, long long line) {
     return {};
 }
 
-// A doubled value of fewer digits may as well be two equal by chance.
-constexpr int plaindigits = 4;
-
-int digitsin(std::string_view text) {
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }));
-}
-
 // What a shift said waits for, from the lines kept: a long line that
 // causes it, or the one extra line to prove, its text and its hunk.
 void prepare(checker& ch, const shiftfound& s) {
@@ -371,9 +364,11 @@ void prepare(checker& ch, const shiftfound& s) {
         return;
     // Which of the lines that may be taken out is the extra one: the second
     // of two equal lines in a row (a line doubled), when they are the only
-    // such run among them and have digits enough not to be equal by chance
-    // (values such as 5 often are); else the only one shaped as another
-    // number (text there may as well be a typo before the line that is extra).
+    // such run among them and are no integers, or are the only lines that
+    // may be taken out (integers are often equal by chance, 5 and 5 as 3346
+    // and 3346, and another integer taken out puts the records back in step
+    // as well); else the only one shaped as another number (text there may
+    // as well be a typo before the line that is extra).
     std::string_view text, other;
     ending end, otherend;
     long long candidate = -1, runs = 0;
@@ -385,7 +380,7 @@ void prepare(checker& ch, const shiftfound& s) {
             continue;
         runs += candidate != r - 1;
         candidate = r;
-        plain = plain && shapeofread(ch.shift, r) == shape::integer && digitsin(text) < plaindigits;
+        plain = plain && (shapeofread(ch.shift, r) == shape::integer || shapeofread(ch.shift, r) == shape::wide);
     }
     bool repeats = candidate >= 0 && runs == 1 && (!plain || s.takelast - s.takefirst == 1);
     if (!repeats)

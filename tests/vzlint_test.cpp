@@ -603,6 +603,21 @@ TEST_F(vzlint, provesTheOneExtraLineAndSaysWhatAMissingOneMustBe) {
     }
 }
 
+// Regression: two equal integers among the lines that may be taken out
+// were taken for a line doubled and proposed for deletion, though the line
+// extra was another (and taking out any of them puts the records back in
+// step): a patch would have put a value in the wrong field.
+TEST_F(vzlint, regressionTwoEqualValuesWereTakenForALineDoubled) {
+    std::vector<std::string> lines = cleanlines(8);
+    lines[44] = lines[45] = "3346";
+    lines.insert(lines.begin() + 42, "8");
+    writefile(dir / "vzdata.txt", join(lines));
+    outcome r = runin(VZLINT_EXE, {"--json"});
+    EXPECT_NE(r.console.find("\"change\":\"extra\""), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("\"delete\""), std::string::npos) << r.console;
+    EXPECT_EQ(runin(VZLINT_EXE, {"--diff"}).console, "");
+}
+
 // --diff prints the proven deletions so that patch puts the text back as
 // it was, CR LF and all, and nothing where none is proven; the status is
 // the same as without it.
