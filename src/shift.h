@@ -19,11 +19,12 @@
 // Contract:
 // - For each reading d other than the current one, the evidence for d is
 //   the sum over the lines since it was last 0 of (cost at the current
-//   reading - cost at d), each line giving at most 6 nats, never below 0.
+//   reading - cost at d), each line giving at most 8 nats, never below 0.
 //   A shift to d by one line is said when its evidence reaches `enough`
-//   (14 nats), by more lines at twice that: it takes three lines that fit
-//   d better, so that an odd line or two (a typo, a wrap, a long number)
-//   never get there. A record whose every line is usual at the current
+//   (14 nats), by more lines at twice that: it takes two lines that fit d
+//   better (a name read as a value and a value read as the name, say), so
+//   that an odd line (a typo, a wrap, a long number) never gets there, and
+//   two edits a record apart that cancel are told. A record whose every line is usual at the current
 //   reading (common there, or fitting no other kind of field more than a
 //   nat better), while no evidence is pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
