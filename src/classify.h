@@ -102,21 +102,19 @@ inline linebits classifysse2(const char* p, int halves = 2) {
 }
 #endif
 
-// Which of NUL and CR a text of n bytes holds (any length): bit 0 and bit
-// 1. A text of up to 64 bytes (a name that fills its field, and more)
+namespace classes {
+
+// Which of NUL and CR a text of n bytes holds, from `masks`, which gives
+// for 64 bytes at a place a bit a byte of each: a bit 0 and 1 of the
+// result. A text of up to 64 bytes (a name that fills its field, and more)
 // takes the same steps whatever its length: a loop that ended with the
 // text would mispredict its end line after line. The 64 bytes past the
-// text are readable, and are not looked at.
-inline unsigned nulcrwords(const char* p, std::size_t n) {
-    using namespace classes;
+// text are readable, and their bits are masked off.
+template <typename Masks>
+inline unsigned findnulcr(const char* p, std::size_t n, Masks masks) {
     unsigned found = 0;
     auto block = [&](const char* at, std::uint64_t inside) {
-        std::uint64_t nuls = 0, crs = 0;
-        for (int w = 0; w < 8; ++w) {
-            std::uint64_t x = littleword(at + 8 * w);
-            nuls |= std::uint64_t{gather(bytesof(x, 0))} << (8 * w);
-            crs |= std::uint64_t{gather(bytesof(x, '\r'))} << (8 * w);
-        }
+        auto [nuls, crs] = masks(at);
         found |= ((nuls & inside) != 0 ? 1u : 0u) | ((crs & inside) != 0 ? 2u : 0u);
     };
     std::size_t i = 0;
@@ -127,25 +125,40 @@ inline unsigned nulcrwords(const char* p, std::size_t n) {
     return found;
 }
 
+struct twomasks {
+    std::uint64_t nuls, crs;
+};
+
+} // namespace classes
+
+// Which of NUL and CR a text of n bytes holds (any length): bit 0 and bit
+// 1 (64 readable bytes after it), 8 bytes a step.
+inline unsigned nulcrwords(const char* p, std::size_t n) {
+    using namespace classes;
+    return findnulcr(p, n, [](const char* at) {
+        twomasks m{0, 0};
+        for (int w = 0; w < 8; ++w) {
+            std::uint64_t x = littleword(at + 8 * w);
+            m.nuls |= std::uint64_t{gather(bytesof(x, 0))} << (8 * w);
+            m.crs |= std::uint64_t{gather(bytesof(x, '\r'))} << (8 * w);
+        }
+        return m;
+    });
+}
+
 #if defined(__SSE2__)
+// The same, 16 bytes a step.
 inline unsigned nulcrsse2(const char* p, std::size_t n) {
-    const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
-    unsigned found = 0;
-    auto block = [&](const char* at, std::uint64_t inside) {
-        std::uint64_t nuls = 0, crs = 0;
+    return classes::findnulcr(p, n, [](const char* at) {
+        const __m128i cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+        classes::twomasks m{0, 0};
         for (int k = 0; k < 64; k += 16) {
             __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + k));
-            nuls |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, nul)))} << k;
-            crs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)))} << k;
+            m.nuls |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, nul)))} << k;
+            m.crs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)))} << k;
         }
-        found |= ((nuls & inside) != 0 ? 1u : 0u) | ((crs & inside) != 0 ? 2u : 0u);
-    };
-    std::size_t i = 0;
-    for (; i + 64 <= n; i += 64)
-        block(p + i, ~std::uint64_t{0});
-    if (i < n)
-        block(p + i, ~std::uint64_t{0} >> (64 - (n - i)));
-    return found;
+        return m;
+    });
 }
 #endif
 
