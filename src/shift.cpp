@@ -123,7 +123,7 @@ shaped shapesof(const recordshape& r) {
     std::uint32_t high = r.mask[2] | r.mask[3], low = r.mask[1] | r.mask[3];
     shaped out;
     for (int f = 0; f < fields; ++f)
-        out.of[f] = static_cast<signed char>(any >> f & 1 ? (high >> f & 1) * 2 + (low >> f & 1) : -1);
+        out.of[f] = static_cast<signed char>(any >> f & 1 ? static_cast<int>((high >> f & 1) * 2 + (low >> f & 1)) : -1);
     return out;
 }
 
