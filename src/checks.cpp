@@ -28,13 +28,6 @@ std::string_view seen(std::string_view text) {
     return text.substr(0, std::min(text.find('\0'), text.size()));
 }
 
-// The text without its trailing white space.
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && isspace(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 // Text after the number other than white space, or empty.
 std::string_view after(std::string_view text, std::size_t end) {
     std::string_view rest = text.substr(end);

@@ -59,11 +59,17 @@ inline bool isword(std::string_view text) {
     return c - 'a' < 26 && !(c == 'i' && next == 'n') && !(c == 'n' && next == 'a');
 }
 
+// The text without its trailing white space (tab to CR, space), as every
+// check quotes a line.
+inline std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
+        text.remove_suffix(1);
+    return text;
+}
+
 inline flaw wordflaw(kind k, std::string_view text) {
-    std::size_t n = text.size();
-    while (n > 0 && (text[n - 1] == ' ' || (text[n - 1] >= '\t' && text[n - 1] <= '\r')))
-        --n;
-    return {k, 0, 0, 0, text.data(), n};
+    std::string_view quoted = trimmed(text);
+    return {k, 0, 0, 0, quoted.data(), quoted.size()};
 }
 
 // The integer and the real check byte by byte, for a line of any length:

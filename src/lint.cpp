@@ -380,7 +380,8 @@ void prepare(checker& ch, const shiftfound& s) {
             continue;
         runs += candidate != r - 1;
         candidate = r;
-        plain = plain && (shapeofread(ch.shift, r) == shape::integer || shapeofread(ch.shift, r) == shape::wide);
+        shape form = shapeofread(ch.shift, r);
+        plain = plain && (form == shape::integer || form == shape::wide);
     }
     bool repeats = candidate >= 0 && runs == 1 && (!plain || s.takelast - s.takefirst == 1);
     if (!repeats)

@@ -127,11 +127,6 @@ shaped shapesof(const recordshape& r) {
     return out;
 }
 
-// The lines of the record that give evidence for another reading.
-std::uint32_t giving(const shiftstate& s, const recordshape& r) {
-    return (r.mask[0] & s.gives[0]) | (r.mask[1] & s.gives[1]) | (r.mask[2] & s.gives[2]) | (r.mask[3] & s.gives[3]);
-}
-
 // The fields whose shape is not among `allowed` (by kind of field).
 std::uint32_t outside(const std::uint8_t* allowed, const recordshape& r, fieldkind k) {
     std::uint32_t out = 0;
@@ -152,11 +147,13 @@ std::uint32_t present(const recordshape& r) {
     return r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
 }
 
-// The lines of the record whose shape is not usual at the current reading.
+// The lines of the record whose shape's fields (a mask for each shape)
+// hold them: those not usual at the current reading (s.unusual), those
+// that give evidence for another (s.gives).
 static_assert(shapes == 4, "a mask for each shape");
-std::uint32_t unusual(const shiftstate& s, const recordshape& r) {
-    return (r.mask[0] & s.unusual[0]) | (r.mask[1] & s.unusual[1]) | (r.mask[2] & s.unusual[2]) |
-           (r.mask[3] & s.unusual[3]);
+std::uint32_t linesin(const recordshape& r, const std::uint32_t* fieldsbyshape) {
+    return (r.mask[0] & fieldsbyshape[0]) | (r.mask[1] & fieldsbyshape[1]) | (r.mask[2] & fieldsbyshape[2]) |
+           (r.mask[3] & fieldsbyshape[3]);
 }
 
 // Whether every line the record has fits reading d.
@@ -181,9 +178,6 @@ void learn(shiftstate& s, const recordshape& r) {
     if (s.learnt < 64 || s.learnt % 64 == 0)
         recost(s);
 }
-
-
-
 
 // The lines of the records kept from `from` on, with their cost and fit
 // at the two readings; prefix sums of both.
@@ -395,7 +389,7 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     const recordshape& r = s.records[s.fed % kept];
     ++s.fed;
     bool quiet = !s.pending;
-    if (!partial && quiet && present(r) == allfields && unusual(s, r) == 0) {
+    if (!partial && quiet && present(r) == allfields && linesin(r, s.unusual) == 0) {
         settled(s, true); // the usual record: in step, nothing to weigh
         return std::nullopt;
     }
@@ -404,21 +398,15 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     // The evidence is weighed line by line, so that a reading that begins
     // within the record gets all that its lines give: each line adds what
     // it costs at the current reading less what it costs at the other, up
-    // to `oneline`. While all of it is 0, a line that fits no other kind
-    // of field better leaves it so.
-    bool zero = quiet;
-    // While all of it is 0, the lines before the first that gives any
-    // leave it so.
-    std::uint32_t gives = giving(s, r);
-    for (int f = zero ? (gives ? std::countr_zero(gives) : fields) : 0; f < fields; ++f) {
+    // to `oneline`. While all of it is 0, the lines before the first that
+    // fits another kind of field better leave it so.
+    std::uint32_t gives = linesin(r, s.gives);
+    for (int f = quiet ? (gives ? std::countr_zero(gives) : fields) : 0; f < fields; ++f) {
         int sh = lines.of[f];
         if (sh < 0)
             continue;
         int now = s.cost[kindat(f, s.offset)][sh], asvalue = std::min(oneline, now - s.cost[valuekind][sh]);
         int asname = std::min(oneline, now - s.cost[namekind][sh]), asreal = std::min(oneline, now - s.cost[realkind][sh]);
-        if (zero && asvalue <= 0 && asname <= 0 && asreal <= 0)
-            continue;
-        zero = false;
         std::int16_t add[grouplines];
         std::fill(std::begin(add), std::end(add), static_cast<std::int16_t>(asvalue));
         add[namefieldat(f)] = static_cast<std::int16_t>(asname); // the reading at which the line is the name
@@ -428,8 +416,8 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     }
     s.evidence[s.offset] = 0;
     // A shift of more lines than one, rarer, takes twice the evidence: two
-    // odd lines side by side (typos) may give one the evidence of two.
-    // The readings one line off are those next to the current one.
+    // odd lines side by side (typos) may give one the evidence of two. The
+    // readings one line off are those next to the current one.
     int best = -1, most = 0, any = 0;
     int ahead = s.offset == fields - 1 ? 0 : s.offset + 1, behind = s.offset == 0 ? fields - 1 : s.offset - 1;
     for (int d = 0; d < fields; ++d) {

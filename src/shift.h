@@ -24,9 +24,10 @@
 //   (14 nats), by more lines at twice that: it takes two lines that fit d
 //   better (a name read as a value and a value read as the name, say), so
 //   that an odd line (a typo, a wrap, a long number) never gets there, and
-//   two edits a record apart that cancel are told. A record whose every line is usual at the current
-//   reading (common there, or fitting no other kind of field more than a
-//   nat better), while no evidence is pending, is not weighed.
+//   two edits a record apart that cancel are told. A record whose every
+//   line is usual at the current reading (common there, or fitting no
+//   other kind of field more than a nat better), while no evidence is
+//   pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
 //   shift to it by one line is said on any evidence (a line missing or extra
 //   in the last records, which have no records after them to tell).
