@@ -56,12 +56,17 @@ template <bool checked>
             // The usual step, LF line ends only: sixteen offsets written
             // whether there are so many or not (the slots past the count
             // are free, and 64 bytes of text rarely hold more lines), so
-            // that no branch depends on how many there are.
+            // that no branch depends on how many there are. The rest is
+            // taken before the bit is counted, so that the count may
+            // overwrite its own operand: a count into another register is
+            // preceded by an instruction that breaks a false dependency on
+            // it, one for each offset.
             auto found = static_cast<std::size_t>(_mm_popcnt_u64(lfs));
             std::uint32_t* out = ends + count;
             for (int j = 0; j < 16; ++j) {
+                std::uint64_t rest = _blsr_u64(lfs);
                 out[j] = at + static_cast<std::uint32_t>(_tzcnt_u64(lfs));
-                lfs = _blsr_u64(lfs);
+                lfs = rest;
             }
             for (out += 16; lfs; lfs = _blsr_u64(lfs))
                 *out++ = at + static_cast<std::uint32_t>(_tzcnt_u64(lfs));
