@@ -416,7 +416,7 @@ struct quickline {
         std::size_t e = p + 1 + (p + 1 < q.n && issign(s[p + 1]));
         if (e < q.n && (q.digit >> e & 1)) {
             std::size_t stop = runend(q.digit, e);
-            std::uint64_t digits;
+            std::uint16_t digits; // exact: at most 4 digits count
             worddigits(littleword(s + e), digits);
             if (stop - e > 4)
                 return false;

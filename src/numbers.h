@@ -3,6 +3,7 @@
 // and never depend on a locale: a line without a number reads as 0.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -69,16 +70,19 @@ inline int eightdigits(const char* p, std::uint64_t& value) {
     return k;
 }
 
-// The same, of the bytes of `word` (as littleword gives them), in fewer
-// instructions and registers for a loop over many lines (scanint's): the
-// shift by 64 - 8k is one by 1 and one by 70 less the stopping bit, with
-// no test of k = 0 (every digit shifted out); the digits are combined with
-// multiplies by constants that fit an instruction: by 0x0a01 (each byte
-// gets ten times the byte below it added: bytes 1, 3, 5, 7 hold pairs of
-// digits), the pairs spread to 16-bit lanes, by 0x640001 (lanes 1 and 3
-// hold the halves, of four digits each), and 10000 times the first half
-// plus the second.
-inline int worddigits(std::uint64_t word, std::uint64_t& value) {
+// The same, of the bytes of `word` (as littleword gives them), modulo
+// 2^16 (all that an integer line keeps), in fewer instructions and
+// registers for a loop over many lines (scanint's): the shift by 64 - 8k
+// is one by 1 and one by 70 less the stopping bit, with no test of k = 0
+// (every digit shifted out); the digits are combined with multiplies by
+// constants that fit an instruction: by 0x0a01 (each byte gets ten times
+// the byte below it added: bytes 1, 3, 5, 7 hold pairs of digits), the
+// pairs spread to 16-bit lanes, by 0x640001 (lanes 1 and 3 hold the
+// halves, of four digits each), and those two lanes alone by
+// 1 + 10000 x 2^32: bits 48 to 63 of that product are the second half plus
+// 10000 times the first, modulo 2^16, as nothing below them carries in
+// (below bit 48 it holds only the first half, at bit 16).
+inline int worddigits(std::uint64_t word, std::uint16_t& value) {
     std::uint64_t d = word - 0x3030303030303030;
     std::uint64_t nondigit = nondigits(d);
     int k = 8;
@@ -88,8 +92,8 @@ inline int worddigits(std::uint64_t word, std::uint64_t& value) {
         d = d << 1 << (70 - bit);
     }
     std::uint64_t pairs = (d * 0x0a01 >> 8) & 0x00ff00ff00ff00ff;
-    std::uint64_t halves = pairs * 0x640001;
-    value = (halves >> 16 & 0xffff) * 10000 + (halves >> 48);
+    std::uint64_t halves = (pairs * 0x640001) & 0xffff0000ffff0000;
+    value = static_cast<std::uint16_t>(halves * (1 + (std::uint64_t{10000} << 32)) >> 48);
     return k;
 }
 
@@ -105,27 +109,46 @@ inline constexpr std::uint64_t tens[] = {
 // loop that calls scanint keeps its registers for the usual number.
 [[gnu::noinline, gnu::cold]] std::uint32_t moredigits(const char*& p, std::uint32_t value);
 
+// What the first byte of a number says of its sign: 1 for "+", -1 for
+// "-" (bit 0 set for either, all bits for "-"), 0 for any other byte.
+inline constexpr auto signs = [] {
+    std::array<std::int8_t, 256> table{};
+    table['+'] = 1;
+    table['-'] = -1;
+    return table;
+}();
+
 // The same syntax, faster, on bytes that hold a stop byte (any byte but a blank, a
 // sign or a digit) at or after p, with 8 readable bytes behind it. Sets
 // `stop` to the byte that ended the scan. Digits are taken eight at a time.
 inline std::int16_t scanint(const char* p, const char*& stop) {
-    // Blanks are rare: one comparison lets a sign or a digit pass.
-    while (static_cast<unsigned char>(*p) <= ' ' && (*p == ' ' || *p == '\t'))
-        ++p;
-    // The words at p and one byte on are both read, and the one after a
-    // sign taken: the digits' load does not wait for the sign's test.
-    std::uint64_t here = littleword(p), after = littleword(p + 1);
-    bool negative = *p == '-';
-    bool hassign = negative | (*p == '+'); // no branch on the sign, there or not as it comes
+    // Blanks are rare: one comparison of the first byte lets a sign or a
+    // digit pass.
+    std::uint64_t here = littleword(p);
+    if (static_cast<unsigned char>(here) <= ' ') [[unlikely]] {
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        here = littleword(p);
+    }
+    // The word one byte on is read too, and taken after a sign: the digits'
+    // load does not wait for the sign's test.
+    std::uint64_t after = littleword(p + 1);
+    // No branch on the sign, there or not as it comes. Whether there is one
+    // is on the way to the digits, and is tested in the byte itself ("+" and
+    // "-" are two apart), not looked up; what it does to the value is not
+    // needed until the end.
+    auto first = static_cast<unsigned char>(*p);
+    bool hassign = ((first - '+') & ~2u) == 0;
+    int sign = signs[first];
     p += hassign;
-    std::uint64_t digits;
+    std::uint16_t digits;
     int k = worddigits(hassign ? after : here, digits);
-    auto value = static_cast<std::uint32_t>(digits); // wraps modulo 2^32
+    std::uint32_t value = digits; // wraps modulo 2^32
     p += k;
     if (k == 8) [[unlikely]] // the usual number is over after one word
         value = moredigits(p, value);
-    std::uint32_t sign = 0u - negative; // all ones after "-": -v = ~v + 1
-    value = (value ^ sign) - sign;
+    auto minus = static_cast<std::uint32_t>(sign >> 1); // all ones after "-": -v = ~v + 1
+    value = (value ^ minus) - minus;
     stop = p;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }

@@ -92,7 +92,8 @@ TEST(scanint, readsLikeParseint) {
 
 // Every count of leading digits, 0 to 8, before each byte next to the
 // digits and others that stop them, with the largest digits (the lanes of
-// the combination at their fullest) and mixed ones; both readings.
+// the combination at their fullest) and mixed ones; both readings (the
+// word's modulo 2^16).
 TEST(eightdigits, readsEveryCountOfLeadingDigits) {
     const std::string runs[] = {"99999999", "00000000", "12345678", "90817263"};
     const char stops[] = {'\n', '\r', '/', ':', '.', ' ', '\0', '\x80', '\xff'};
@@ -101,11 +102,12 @@ TEST(eightdigits, readsEveryCountOfLeadingDigits) {
             for (char stop : stops) {
                 std::string bytes = run.substr(0, k) + stop + "9999999";
                 std::uint64_t want = k == 0 ? 0 : std::stoull(run.substr(0, k));
-                std::uint64_t value = 99, wordvalue = 99;
+                std::uint16_t wordvalue = 99;
+                std::uint64_t value = 99;
                 EXPECT_EQ(eightdigits(bytes.data(), value), static_cast<int>(k)) << bytes;
                 EXPECT_EQ(value, want) << bytes;
                 EXPECT_EQ(worddigits(littleword(bytes.data()), wordvalue), static_cast<int>(k)) << bytes;
-                EXPECT_EQ(wordvalue, want) << bytes;
+                EXPECT_EQ(wordvalue, want % 65536) << bytes;
             }
 }
 
