@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <optional>
 
 std::uint32_t moredigits(const char*& p, std::uint32_t value) {
     for (int k = 8; k == 8; p += k) {
@@ -35,20 +36,27 @@ bool isrealspace(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// An exponent part read: its value, and where it ends.
+struct exponentpart {
+    long long value;
+    const char* end;
+};
+
 // The rest of an exponent part, from its letter at p on (see exponentat).
-long long exponentrest(const char*& p, const char* end) {
+// The end comes back with the value, so that a caller's position need not
+// live in memory across the call.
+exponentpart exponentrest(const char* p, const char* end) {
     const char* q = p + 1;
     bool negative = q != end && *q == '-';
     if (q != end && (*q == '-' || *q == '+'))
         ++q;
     if (q == end || !isdigit(*q))
-        return 0;
+        return {0, p};
     long long e = 0;
     for (; q != end && isdigit(*q); ++q)
         if (e < 100'000'000)
             e = e * 10 + (*q - '0');
-    p = q;
-    return negative ? -e : e;
+    return {negative ? -e : e, q};
 }
 
 // The exponent part at p, which counts only when complete: e or E, an
@@ -57,7 +65,11 @@ long long exponentrest(const char*& p, const char* end) {
 // exponent that can matter keeps the value exact in range. Most numbers
 // have none: the test of the first byte is all they cost.
 inline long long exponentat(const char*& p, const char* end) {
-    return p != end && (*p | 0x20) == 'e' ? exponentrest(p, end) : 0;
+    if (p == end || (*p | 0x20) != 'e')
+        return 0;
+    exponentpart part = exponentrest(p, end);
+    p = part.end;
+    return part.value;
 }
 
 // Rounds digits x 10^exp10 to binary64. `digits` holds 1 to 21 decimal digits
@@ -234,19 +246,19 @@ constexpr auto powertable = [] {
 }();
 
 // m x 10^e rounded once to binary64, ties to even, for 0 < m < 2^64 and e
-// from lowscale to highscale, in integer arithmetic: true with `value`
-// set when the result is a normal number. The 192-bit product of m
+// from lowscale to highscale, in integer arithmetic, when the result is a
+// normal number. The 192-bit product of m
 // (shifted up to 64 significant bits) and the 128 bits of 5^e holds the
 // value's binary significand, the power of two being exact. For 0 <= e <=
 // 55 the product is exact and so is the rounding, ties to even included.
 // Otherwise the product falls short of the true one by less than 2^64 in
 // its lowest word, which can only matter when the bits below the kept ones
 // lie just under half of their unit: then, and for a result that is
-// subnormal or beyond the largest finite number, false (value untouched),
-// and the full reading decides. An exact tie with a truncated power (e < 0
+// subnormal or beyond the largest finite number, none, and the full
+// reading decides. An exact tie with a truncated power (e < 0
 // and m a multiple of 5^-e) is such a case. No branch but the one on the
 // answer.
-bool productscaled(std::uint64_t m, int e, double& value) {
+[[gnu::noinline]] std::optional<double> productscaled(std::uint64_t m, int e) {
     const power128& five = powertable[static_cast<std::size_t>(e - lowscale)];
     int shift = __builtin_clzll(m); // m > 0: no test for zero
     std::uint64_t w = m << shift;
@@ -270,9 +282,9 @@ bool productscaled(std::uint64_t m, int e, double& value) {
     // With its leading bit the significand adds 1 to the exponent field: a
     // carry to 2^53 moves it up once more (to infinity past the largest).
     std::uint64_t bits = significand + up + (static_cast<std::uint64_t>(exponent + 1022) << 52);
-    if (ok)
-        value = std::bit_cast<double>(bits);
-    return ok;
+    if (!ok)
+        return std::nullopt;
+    return std::bit_cast<double>(bits);
 }
 
 // Reads the run of digits at p into m (m x 10^n + the run, wrapping once
@@ -316,36 +328,34 @@ constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8
 // division gives m x 10^e rounded once, to nearest with ties to even. So
 // does e > 22 when m x 10^(e - 22) is still at most 2^53: that product is
 // exact, and one multiplication by 10^22 rounds it. Anything else goes to
-// productscaled. False for values that overflow or underflow and where
+// productscaled. None for values that overflow or underflow and where
 // productscaled cannot decide.
-bool scaled(std::uint64_t m, long long e, double& value) {
-    if (m <= exact && e >= -22 && e <= 22) {
-        value = e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
-        return true;
-    }
-    if (m <= exact && e > 22 && e <= 22 + 15 && m <= exact / tens[e - 22]) {
-        value = static_cast<double>(m * tens[e - 22]) * powers[22];
-        return true;
-    }
-    if (m == 0) {
-        value = 0.0;
-        return true;
-    }
-    return e >= lowscale && e <= highscale && productscaled(m, static_cast<int>(e), value) &&
-           value != std::numeric_limits<double>::infinity();
+inline std::optional<double> scaled(std::uint64_t m, long long e) {
+    if (m <= exact && e >= -22 && e <= 22)
+        return e < 0 ? static_cast<double>(m) / powers[-e] : static_cast<double>(m) * powers[e];
+    if (m <= exact && e > 22 && e <= 22 + 15 && m <= exact / tens[e - 22])
+        return static_cast<double>(m * tens[e - 22]) * powers[22];
+    if (m == 0)
+        return 0.0;
+    if (e < lowscale || e > highscale)
+        return std::nullopt;
+    std::optional<double> value = productscaled(m, static_cast<int>(e));
+    if (value == std::numeric_limits<double>::infinity())
+        return std::nullopt;
+    return value;
 }
 
 // The common case, with no cut: a significand of at most 19 significant
 // digits. Leading zeros add nothing to the value, so they are read like
 // any digit and only counted out when there seem to be too many digits.
-// Sets `stop` past the number. False, with nothing read, for longer
+// Sets `stop` past the number. None, with nothing read, for longer
 // significands, for values that overflow or underflow and where
 // productscaled cannot decide. (Branches on the shape serve better here
 // than reading every part whether it is there or not: the next real's
 // reading need not wait for this one's, and lines of one length, read one
 // after another (parsereals), mostly take the same ones.)
 template <bool padded>
-bool readshort(const char* p, const char* end, double& value, const char*& stop) {
+std::optional<double> readshort(const char* p, const char* end, const char*& stop) {
     const char* start = p;
     std::uint64_t m = 0;
     int digits = digitrun<padded>(p, end, m);
@@ -356,41 +366,39 @@ bool readshort(const char* p, const char* end, double& value, const char*& stop)
         e -= p - fraction;
     }
     if (digits > 19 && significant(start, digits) > 19)
-        return false;
+        return std::nullopt;
     e += exponentat(p, end);
     stop = p;
-    return scaled(m, e, value);
+    return scaled(m, e);
 }
 
 template <bool padded>
 double readreal(std::string_view line, const char** stop) {
     const char* p = line.data();
     const char* end = p + line.size();
-    if (p != end && static_cast<unsigned char>(*p) <= ' ') // the usual number starts with no blank
+    // Padded bytes hold a line end at `end`: its byte may be read.
+    if ((padded || p != end) && static_cast<unsigned char>(*p) <= ' ') // the usual number starts with no blank
         while (p != end && isrealspace(*p))
             ++p;
-    bool negative = p != end && *p == '-';
-    if (p != end && (*p == '-' || *p == '+'))
-        ++p;
-    bool digitfirst = p != end && isdigit(*p);
+    int sign = padded || p != end ? signs[static_cast<unsigned char>(*p)] : 0;
+    bool negative = sign < 0;
+    p += sign & 1; // no branch on the sign, there or not as it comes
+    bool digitfirst = (padded || p != end) && isdigit(*p);
     // The words need no end test: whatever follows them is ignored.
     if (!digitfirst && isword(p, end, "inf"))
         return negative ? -std::numeric_limits<double>::infinity()
                         : std::numeric_limits<double>::infinity();
     if (!digitfirst && isword(p, end, "nan"))
         return std::bit_cast<double>(nanbits);
-    bool pointfirst = p != end && *p == '.' && p + 1 != end && isdigit(p[1]);
+    bool pointfirst = (padded || p != end) && *p == '.' && (padded || p + 1 != end) && isdigit(p[1]);
     if (!digitfirst && !pointfirst)
         return 0.0; // a significand without a digit: no number, also after "-"
 
-    double magnitude = 0.0;
     const char* numberend;
-    if (readshort<padded>(p, end, magnitude, numberend)) {
-        if (stop)
-            *stop = numberend;
-    } else {
-        magnitude = readdecimal(p, end);
-    }
+    std::optional<double> usual = readshort<padded>(p, end, numberend);
+    if (usual && stop)
+        *stop = numberend;
+    double magnitude = usual ? *usual : readdecimal(p, end);
     // The sign bit set without a branch (as -magnitude, zero included).
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(magnitude) | std::uint64_t{negative} << 63);
 }
