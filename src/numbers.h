@@ -133,14 +133,15 @@ inline std::int16_t scanint(const char* p, const char*& stop) {
     // The word one byte on is read too, and taken after a sign: the digits'
     // load does not wait for the sign's test.
     std::uint64_t after = littleword(p + 1);
-    // No branch on the sign, there or not as it comes. Whether there is one
-    // is on the way to the digits, and is tested in the byte itself ("+" and
-    // "-" are two apart), not looked up; what it does to the value is not
-    // needed until the end.
+    // No branch on the sign, there or not as it comes. The choice of word
+    // is on the way to the digits: for it the sign is told in the byte
+    // itself ("+" and "-" are two apart), sooner than a table's load would
+    // tell it. The step past the sign and its effect on the value come
+    // from the table: they are needed only once the digits are counted.
     auto first = static_cast<unsigned char>(*p);
     bool hassign = ((first - '+') & ~2u) == 0;
     int sign = signs[first];
-    p += hassign;
+    p += sign & 1;
     std::uint16_t digits;
     int k = worddigits(hassign ? after : here, digits);
     std::uint32_t value = digits; // wraps modulo 2^32
