@@ -48,6 +48,13 @@ const intcase intcases[] = {
     {"70000\n", 4464},
     {"4294967296\n", 0},
     {"18446744073709551621\n", 5}, // 2^64 + 5: wraps, never saturates
+    // A sign with 7, 8 and 9 digits after it: the scan's first word ends
+    // inside the number or just past it.
+    {"-1234567\n", 10617},
+    {"+12345678\n", 24910},
+    {"-123456789\n", 13035},
+    {"  +99999999\n", -7937},
+    {"\t-0000000065535\n", 1},
     {"\xa0" "5\n", 0},
 };
 
