@@ -82,10 +82,12 @@ struct finding {
     kind what = kind::nodigits;
     long long lastline = 0; // for out-of-step: the end of its range
     std::string_view message;
-    // For out-of-step: lines missing (1) or extra (-1), the line proven to
-    // be the extra one (0: none), the kinds of field a missing line may be
-    // (a bit each: name, value, real).
+    // For out-of-step: lines missing (1) or extra (-1), whether the range
+    // may reach back past `line` (the change is at or before `lastline`),
+    // the line proven to be the extra one (0: none), the kinds of field a
+    // missing line may be (a bit each: name, value, real).
     int change = 0;
+    bool atorbefore = false;
     long long remove = 0;
     std::uint8_t needs = 0;
 };

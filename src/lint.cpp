@@ -286,6 +286,7 @@ void tell(checker& ch, long long last) {
     words.needsfields[1] = s.needsfields[1];
     finding f{s.line, s.record, nofield, kind::outofstep, s.lastline, {}};
     f.change = s.lines > 0 ? 1 : -1;
+    f.atorbefore = s.atorbefore;
     f.needs = s.lines == 1 && !s.atorbefore ? s.needs : 0;
     bool proven = w.proving && last >= 0 && fitsall(ch.shift, w.stretch);
     if (w.cause.line > 0) {

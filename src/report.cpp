@@ -160,6 +160,8 @@ void putjson(printer& p, const finding& f) {
         add(l, f.lastline);
         if (f.change != 0)
             add(l, f.change > 0 ? ",\"change\":\"missing\"" : ",\"change\":\"extra\"");
+        if (f.atorbefore)
+            add(l, ",\"atorbefore\":true");
         if (f.remove > 0) {
             add(l, ",\"delete\":");
             add(l, f.remove);

@@ -777,6 +777,31 @@ TEST_F(vzlint, regressionValuesAllOfAnotherShapeMadeFalseShifts) {
     }
 }
 
+// A shift that its records tell only long after the edit: the first 12
+// records are all numbers, so the extra line in record 0 shows only once
+// names and reals of other shapes come, past the 8 records kept. The range
+// reaches back past them; both forms say so, the JSON form with a key, as
+// its "line" is not where the range begins.
+TEST_F(vzlint, saysAtOrBeforeWhereTheRangeReachesPastTheRecordsKept) {
+    std::vector<std::string> lines;
+    for (int r = 0; r < 30; ++r) {
+        lines.push_back(r < 12 ? std::to_string(1000 + r) : "Record " + std::to_string(r));
+        for (int k = 1; k <= 18; ++k)
+            lines.push_back(std::to_string(r * 100 + k));
+        lines.push_back(r < 12 ? std::to_string(7 + r) : "0.5");
+    }
+    lines.insert(lines.begin() + 4, "77");
+    writefile(dir / "vzdata.txt", join(lines));
+    EXPECT_EQ(shifts(runin(VZLINT_EXE, {}).console),
+              std::vector<std::string>{"vzdata.txt:121: record 6: out of step: a line is extra at or before line 242"});
+    outcome r = runin(VZLINT_EXE, {"--json"});
+    EXPECT_NE(r.console.find("\"message\":\"out of step: a line is extra at or before line 242\",\"severity\":"
+                             "\"warning\",\"lastline\":242,\"change\":\"extra\",\"atorbefore\":true}\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.console.find("atorbefore", r.console.find("atorbefore") + 1), std::string::npos) << r.console;
+}
+
 // Regression: a stretch of one record read off was "records 1 to 1".
 TEST_F(vzlint, regressionAStretchOfOneRecordWasARangeOfIt) {
     std::vector<std::string> lines = cleanlines(2);
