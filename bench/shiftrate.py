@@ -54,7 +54,9 @@ counts them):
   back before some line from LINE to LAST restores the stretch (after LAST,
   too, when LAST is the last line); an inserted or doubled line when
   deleting some line from LINE to LAST restores it (either copy of a doubled
-  line counts). Trials with no finding count as misses.
+  line counts). A finding that says `at or before line LAST` ("atorbefore"
+  in JSON) holds every line up to LAST: its LINE counts as 1 (here and in
+  the width). Trials with no finding count as misses.
 - width: LAST - LINE + 1 of the first out-of-step finding, median and
   largest, over the trials that said the shift.
 - record: the share of out-of-step findings (all of them, in the edited
@@ -322,8 +324,11 @@ def shifts(findings):
 # The measurements of one run, each a function of its findings.
 
 def span(finding):
-    """[LINE, LAST] of an out-of-step finding (LAST is LINE where it has no lastline)."""
-    return finding["line"], finding.get("lastline") or finding["line"]
+    """[LINE, LAST] of an out-of-step finding (LAST is LINE where it has no
+    lastline). One that says "at or before line LAST" ("atorbefore") claims
+    every line up to LAST: its LINE is 1."""
+    last = finding.get("lastline") or finding["line"]
+    return (1 if finding.get("atorbefore") else finding["line"]), last
 
 
 def holdsedit(finding, what, lines):
