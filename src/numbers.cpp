@@ -247,17 +247,17 @@ constexpr auto powertable = [] {
 
 // m x 10^e rounded once to binary64, ties to even, for 0 < m < 2^64 and e
 // from lowscale to highscale, in integer arithmetic, when the result is a
-// normal number. The 192-bit product of m
-// (shifted up to 64 significant bits) and the 128 bits of 5^e holds the
-// value's binary significand, the power of two being exact. For 0 <= e <=
-// 55 the product is exact and so is the rounding, ties to even included.
-// Otherwise the product falls short of the true one by less than 2^64 in
-// its lowest word, which can only matter when the bits below the kept ones
-// lie just under half of their unit: then, and for a result that is
-// subnormal or beyond the largest finite number, none, and the full
-// reading decides. An exact tie with a truncated power (e < 0
-// and m a multiple of 5^-e) is such a case. No branch but the one on the
-// answer.
+// normal number. The 192-bit product of m (shifted up to 64 significant
+// bits) and the 128 bits of 5^e holds the value's binary significand, the
+// power of two being exact. For 0 <= e <= 55 the product is exact and so
+// is the rounding, ties to even included. Otherwise the product falls
+// short of the true one by less than 2^64 in its lowest word, which can
+// only matter when the bits below the kept ones lie just under half of
+// their unit: then, and for a result that is subnormal or beyond the
+// largest finite number, none, and the full reading decides. An exact tie
+// with a truncated power (e < 0 and m a multiple of 5^-e) is such a case.
+// No branch but the one on the answer. Out of line: the usual scaling
+// (scaled), inlined where reals are read, keeps its registers.
 [[gnu::noinline]] std::optional<double> productscaled(std::uint64_t m, int e) {
     const power128& five = powertable[static_cast<std::size_t>(e - lowscale)];
     int shift = __builtin_clzll(m); // m > 0: no test for zero
