@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::uint64_t ones = 0x0101010101010101;
 
-bool isspace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 bool isblank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -31,7 +27,7 @@ std::string_view seen(std::string_view text) {
 // Text after the number other than white space, or empty.
 std::string_view after(std::string_view text, std::size_t end) {
     std::string_view rest = text.substr(end);
-    return std::all_of(rest.begin(), rest.end(), isspace) ? std::string_view{} : rest;
+    return std::all_of(rest.begin(), rest.end(), isrealspace) ? std::string_view{} : rest;
 }
 
 std::size_t blanks(std::string_view text) {
@@ -237,7 +233,7 @@ void checkintfully(verdict& v, std::string_view text, nulcr bytes) {
 // from_chars takes no sign and no white space, so both are left to this.
 double fullvalue(std::string_view text, std::size_t end, bool& inrange) {
     std::size_t i = 0;
-    while (isspace(text[i]))
+    while (isrealspace(text[i]))
         ++i;
     bool negative = text[i] == '-';
     i += text[i] == '-' || text[i] == '+';

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "finding.h"
+#include "numbers.h"
 
 #include <cstddef>
 #include <string_view>
@@ -62,7 +63,7 @@ inline bool isword(std::string_view text) {
 // The text without its trailing white space (tab to CR, space), as every
 // check quotes a line.
 inline std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || (text.back() >= '\t' && text.back() <= '\r')))
+    while (!text.empty() && isrealspace(text.back()))
         text.remove_suffix(1);
     return text;
 }

@@ -1,5 +1,6 @@
 #include "message.h"
 
+#include "numbers.h"
 #include "report.h"
 
 #include <algorithm>
@@ -205,10 +206,6 @@ void sayaside(words& w, const quoted& q, std::string_view before = {}) {
     say(w, ")");
 }
 
-bool isspace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // Why a line with digits reads as 0.
 enum reason { noreason, blankaftersign, twosigns, otherspace, notfirst };
 
@@ -226,18 +223,18 @@ reason whyzero(std::string_view text, bool real) {
     if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return noreason;
     std::size_t i = 0;
-    while (i < text.size() && (real ? isspace(text[i]) : text[i] == ' ' || text[i] == '\t'))
+    while (i < text.size() && (real ? isrealspace(text[i]) : text[i] == ' ' || text[i] == '\t'))
         ++i;
     char c = i < text.size() ? text[i] : 'x';
     if (c == '-' || c == '+') {
         char d = i + 1 < text.size() ? text[i + 1] : 'x';
         if (d == '-' || d == '+')
             return twosigns;
-        if (isspace(d))
+        if (isrealspace(d))
             return blankaftersign;
         return notfirst;
     }
-    return isspace(c) ? otherspace : notfirst;
+    return isrealspace(c) ? otherspace : notfirst;
 }
 
 void saynothing(words& w, const flaw& f) {

@@ -32,10 +32,6 @@ bool isword(const char* p, const char* end, const char* word) {
     return true;
 }
 
-bool isrealspace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // An exponent part read: its value, and where it ends.
 struct exponentpart {
     long long value;

@@ -10,6 +10,12 @@
 #include <cstring>
 #include <string_view>
 
+// The white space of the real syntax (and of trailing text): space and
+// tab to CR.
+inline bool isrealspace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
 // Blanks (space, tab), one sign, decimal digits. The value wraps modulo 2^32
 // and the low 16 bits are returned, so it equals the decimal number reduced
 // modulo 65536 into -32768..32767.

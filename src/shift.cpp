@@ -110,6 +110,11 @@ void recost(shiftstate& s) {
     unusualat(s);
 }
 
+// The fields the record has a line for.
+std::uint32_t present(const recordshape& r) {
+    return r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
+}
+
 // The shape of each field of a record, -1 for none.
 struct shaped {
     signed char of[grouplines];
@@ -119,7 +124,7 @@ struct shaped {
 // is in the masks of shapes 2 and 3 and in those of shapes 1 and 3.
 static_assert(shapes == 4, "a shape in two bits");
 shaped shapesof(const recordshape& r) {
-    std::uint32_t any = r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
+    std::uint32_t any = present(r);
     std::uint32_t high = r.mask[2] | r.mask[3], low = r.mask[1] | r.mask[3];
     shaped out;
     for (int f = 0; f < fields; ++f)
@@ -141,10 +146,6 @@ std::uint32_t misfits(const std::uint8_t* allowed, const recordshape& r, int d) 
     std::uint32_t name = std::uint32_t{1} << namefieldat(d), real = std::uint32_t{1} << realfieldat(d);
     return (outside(allowed, r, valuekind) & ~(name | real)) | (outside(allowed, r, namekind) & name) |
            (outside(allowed, r, realkind) & real);
-}
-
-std::uint32_t present(const recordshape& r) {
-    return r.mask[0] | r.mask[1] | r.mask[2] | r.mask[3];
 }
 
 // The lines of the record whose shape's fields (a mask for each shape)
