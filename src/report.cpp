@@ -77,27 +77,44 @@ void putline(output& out, line& l) {
 void addjson(line& l, std::string_view text, std::size_t room) {
     static constexpr char hex[] = "0123456789abcdef";
     add(l, "\"");
-    std::size_t stop = std::min(l.n + room, l.size) - 8;
+    std::size_t stop = std::min(l.n + room, l.size) - 8; // the 8 bytes past it hold any escape
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size() && l.n < stop;) {
-        // Runs of plain characters are copied at once.
-        if (std::size_t run = std::min(plainlength(text.substr(i)), stop - l.n)) {
-            add(l, text.substr(i, run));
-            i += run;
+        // Runs of plain characters are copied at once: as they are found,
+        // where the line has room for all the rest of the text and more.
+        std::size_t run;
+        if (text.size() >= 16 && stop - l.n >= text.size() - i + 16) {
+            run = plaincopy(l.text + l.n, text, i);
+        } else {
+            run = std::min(plainlength(text.substr(i)), stop - l.n);
+            std::memcpy(l.text + l.n, text.data() + i, run);
+        }
+        l.n += run;
+        i += run;
+        if (i == text.size() || l.n >= stop)
+            break;
+        // The byte that ends the run.
+        unsigned char c = p[i];
+        char* out = l.text + l.n;
+        if (c == '"' || c == '\\') {
+            out[0] = '\\';
+            out[1] = static_cast<char>(c);
+            l.n += 2;
+            ++i;
             continue;
         }
-        unsigned char c = p[i];
         std::size_t len = utf8length(p + i, text.size() - i);
-        if (c == '"' || c == '\\') {
-            char escaped[2] = {'\\', static_cast<char>(c)};
-            add(l, {escaped, 2});
-        } else if (c < 0x20 || c == 0x7f || len == 0) {
-            char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
-            add(l, {escaped, 6});
+        if (c < 0x20 || c == 0x7f || len == 0) {
+            std::memcpy(out, "\\u00", 4);
+            out[4] = hex[c >> 4];
+            out[5] = hex[c & 0xf];
+            l.n += 6;
+            ++i;
         } else {
-            add(l, text.substr(i, len));
+            std::memcpy(out, text.data() + i, len);
+            l.n += len;
+            i += len;
         }
-        i += len ? len : 1;
     }
     add(l, "\"");
 }
@@ -234,24 +251,76 @@ std::size_t plainwords(std::string_view text) {
 // Sixteen bytes at a time, the last 16 of a text of 16 or more overlapping
 // those before them (no byte past the text is read). A signed compare
 // takes the bytes from 0x80 up as below 0x20.
+namespace {
+
+// The bytes of 16 that are not plain, a bit each.
+unsigned oddsse2(__m128i x) {
+    __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7f))),
+                                   _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(flagged));
+}
+
+__m128i load16(const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+} // namespace
+
 std::size_t plainsse2(std::string_view text) {
-    auto odd = [](const char* at) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        __m128i flagged = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7f))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
-        return static_cast<unsigned>(_mm_movemask_epi8(flagged));
-    };
     std::size_t n = text.size(), i = 0;
     if (n < 16)
         return plainwords(text);
     for (; i + 16 <= n; i += 16)
-        if (unsigned m = odd(text.data() + i))
+        if (unsigned m = oddsse2(load16(text.data() + i)))
             return i + static_cast<std::size_t>(std::countr_zero(m));
-    if (unsigned m = odd(text.data() + n - 16) >> (16 - (n - i)))
+    if (unsigned m = oddsse2(load16(text.data() + n - 16)) >> (16 - (n - i)))
         return i + static_cast<std::size_t>(std::countr_zero(m));
     return n;
 }
+
+// The same steps from `from`, each 16 bytes stored as it is looked at; the
+// last bytes (fewer than 16) looked at in the text's last 16 and copied in
+// two words that may overlap, or one shifted down.
+std::size_t plaincopysse2(char* out, std::string_view text, std::size_t from) {
+    const char* p = text.data();
+    std::size_t n = text.size(), i = from;
+    for (; i + 16 <= n; i += 16) {
+        __m128i x = load16(p + i);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), x);
+        if (unsigned m = oddsse2(x))
+            return i - from + static_cast<std::size_t>(std::countr_zero(m));
+    }
+    std::size_t rest = n - i;
+    if (rest == 0)
+        return i - from;
+    char* to = out + (i - from);
+    if (rest >= 8) {
+        std::memcpy(to, p + i, 8);
+        std::memcpy(to + rest - 8, p + n - 8, 8);
+    } else {
+        std::uint64_t last = littleword(p + n - 8) >> (8 * (8 - rest));
+        if constexpr (std::endian::native == std::endian::big)
+            last = __builtin_bswap64(last);
+        std::memcpy(to, &last, 8);
+    }
+    unsigned m = oddsse2(load16(p + n - 16)) >> (16 - rest);
+    return i - from + (m ? static_cast<std::size_t>(std::countr_zero(m)) : rest);
+}
 #endif
+
+std::size_t plaincopywords(char* out, std::string_view text, std::size_t from) {
+    std::size_t run = plainwords(text.substr(from));
+    std::memcpy(out, text.data() + from, run);
+    return run;
+}
+
+std::size_t plaincopy(char* out, std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+    return plaincopysse2(out, text, from);
+#else
+    return plaincopywords(out, text, from);
+#endif
+}
 
 std::size_t plainlength(std::string_view text) {
 #if defined(__SSE2__)

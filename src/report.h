@@ -29,6 +29,14 @@ std::size_t plainwords(std::string_view text);
 std::size_t plainsse2(std::string_view text);
 #endif
 
+// The plain run of a text of 16 bytes or more from byte `from`, copied to
+// `out`: its length. It may write out[0, text.size() - from + 16).
+std::size_t plaincopy(char* out, std::string_view text, std::size_t from);
+std::size_t plaincopywords(char* out, std::string_view text, std::size_t from);
+#if defined(__SSE2__)
+std::size_t plaincopysse2(char* out, std::string_view text, std::size_t from);
+#endif
+
 enum class form { text, json, quiet };
 
 struct printer {

@@ -243,18 +243,36 @@ TEST(checks, nulAndCrAtEveryPlace) {
 }
 
 // Plain runs of every length, ended by each kind of byte that ends them,
-// at every place: both ways find the same end.
+// at every place: both ways find the same end, and both copies copy it.
 TEST(messages, plainRunsEitherWay) {
     for (std::size_t n = 0; n <= 70; ++n) {
         for (std::size_t at = 0; at <= n; ++at) {
             for (char c : {'"', '\\', '\0', '\x1f', '\x7f', '\x80', '\xff'}) {
                 std::string text(n, 'a');
+                for (std::size_t i = 0; i < n; ++i)
+                    text[i] = static_cast<char>('a' + i % 26); // each byte told from its neighbours
                 if (at < n)
                     text[at] = c;
                 ASSERT_EQ(plainwords(text), at) << n << " " << at;
 #if defined(__SSE2__)
                 ASSERT_EQ(plainsse2(text), at) << n << " " << at;
 #endif
+                if (n < 16)
+                    continue;
+                // Copied from each place before the byte: the run, and its
+                // bytes, within the room the copy may write.
+                for (std::size_t from = 0; from <= at; ++from) {
+                    auto copies = [&](auto copy, const char* how) {
+                        std::string out(n - from + 16, '#');
+                        std::size_t run = copy(out.data(), text, from);
+                        ASSERT_EQ(run, at - from) << how << " " << n << " " << at << " " << from;
+                        ASSERT_EQ(out.substr(0, run), text.substr(from, run)) << how;
+                    };
+                    copies(plaincopywords, "words");
+#if defined(__SSE2__)
+                    copies(plaincopysse2, "sse2");
+#endif
+                }
             }
         }
     }
