@@ -78,5 +78,9 @@ void putmore(output& out, std::string_view bytes) {
 char* reservemore(output& out, std::size_t n) {
     while (!out.failed && out.size - out.used < n)
         drain(out);
+    // After a failure nothing is sent: what was queued since is dropped,
+    // so that the room asked for is still there.
+    if (out.failed)
+        out.used = 0;
     return out.buf.get() + out.used;
 }

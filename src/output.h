@@ -51,8 +51,9 @@ char* reservemore(output& out, std::size_t n);
 
 // Room for `n` more bytes at the end of the queue, writing out the queue
 // first when it lacks it (n must not exceed the buffer, or for pieces the
-// `most` it was opened with). The caller fills it and hands back the end
-// of what it wrote to commit.
+// `most` it was opened with); after a failure, room whose bytes are never
+// sent. The caller fills it and hands back the end of what it wrote to
+// commit.
 inline char* reserve(output& out, std::size_t n) {
     if (out.size - out.used < n)
         return reservemore(out, n);

@@ -201,11 +201,21 @@ TEST(failures, aFullDiskLeavesOnlyWholeRecords) {
     EXPECT_EQ(fake.console, "\r0\r1\r2\nerror!\n");
 }
 
+// Also where the counter messages after the failure would fill the
+// console's buffer many times over: they are dropped, not queued past it.
 TEST(failures, aFailingConsoleStillCompletesTheDataFile) {
-    resetfake(alice + bob);
-    fake.consolefails = true;
-    EXPECT_EQ(run(fakeio), failstatus);
-    EXPECT_EQ(fake.data, datafile({alicerecord, bobrecord}));
+    for (int pairs : {1, 50000}) {
+        std::string text;
+        std::vector<want> records;
+        for (int i = 0; i < pairs; ++i) {
+            text += alice + bob;
+            records.insert(records.end(), {alicerecord, bobrecord});
+        }
+        resetfake(text);
+        fake.consolefails = true;
+        EXPECT_EQ(run(fakeio), failstatus) << pairs;
+        EXPECT_EQ(fake.data, datafile(records)) << pairs;
+    }
 }
 
 } // namespace

@@ -306,6 +306,17 @@ std::string everydecade() {
     return file;
 }
 
+// Output that fails early in a data file of many blocks of records: the
+// blocks after it are not written past the buffer, and the failure is told.
+TEST_F(vzdump, reportsOutputThatFailsInALongDump) {
+    writefile(dir / "vzdata.dat", everydecade());
+    for (const char* option : {"", "--json"}) {
+        outcome r = runin("/bin/sh", {"-c", std::string("exec ") + VZDUMP_EXE + " " + option + " vzdata.dat >/dev/full"});
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.errors, "vzdump: standard output: cannot write: No space left on device\n") << option;
+    }
+}
+
 // The text of any data file vzconv writes converts back to the same bytes
 // and lints clean: reals from 1e17 up to 1e22 once printed every digit of
 // the integer, up to 22, which vzlint reports as more than 21.
