@@ -630,7 +630,7 @@ std::size_t checkwhole(checker& ch, textsource& src) {
         const std::uint32_t* group = ends + g * grouplines;
         long long nameline = ch.at.nextline;
         if (ch.at.pieces > 0) // the name line is the last piece of a long line
-            addpiece(ch, static_cast<long long>(group[0] & ~crlfbit) - start, true);
+            addpiece(ch, static_cast<long long>(textend(group[0])) - start, true);
         recordshape& shapes = nextshape(ch.shift);
         shapes.line[0] = nameline;
         shapes.consecutive = true;

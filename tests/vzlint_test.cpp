@@ -683,7 +683,8 @@ TEST_F(vzlint, regressionAShiftAtTheEndCameAfterLaterLines) {
 // Regression: a line over 1023 characters that shifts the records had its
 // long-line finding folded into the summed up stretch, and the out-of-step
 // finding pointed just after it; and where its last piece began a group
-// the kernel scan took (a long real), the shift was not put down to it.
+// the kernel scan took (a long real), the shift was not put down to it,
+// and a CR LF line end counted its CR as a character.
 TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
     struct {
         std::size_t at;
@@ -699,13 +700,16 @@ TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
              "so every later line moves down\n"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> lines = cleanlines(10);
-        lines[c.at] = std::string(2000, '7');
-        writefile(dir / "vzdata.txt", join(lines));
-        outcome r = runin(VZLINT_EXE, {});
-        EXPECT_TRUE(r.console.starts_with(c.said)) << r.console;
-        outcome d = runin(VZLINT_EXE, {"--diff"});
-        EXPECT_EQ(d.console, ""); // a long line is never deleted
+        // Its length the same with a CR LF line end: the CR is no character of it.
+        for (const char* end : {"", "\r"}) {
+            std::vector<std::string> lines = cleanlines(10);
+            lines[c.at] = std::string(2000, '7') + end;
+            writefile(dir / "vzdata.txt", join(lines));
+            outcome r = runin(VZLINT_EXE, {});
+            EXPECT_TRUE(r.console.starts_with(c.said)) << r.console;
+            outcome d = runin(VZLINT_EXE, {"--diff"});
+            EXPECT_EQ(d.console, ""); // a long line is never deleted
+        }
     }
 }
 
