@@ -206,5 +206,13 @@ int main(int argc, char** argv) {
     });
     if (!read)
         return badusage;
-    return cl.answer ? answer(cl, badfile) : readall(how, cl.files);
+    if (cl.answer)
+        return answer(cl, badfile);
+    // Standard input gives its bytes once; a second reading would find it
+    // empty and report that as a problem.
+    if (std::count_if(cl.files.begin(), cl.files.end(), isstdin) > 1) {
+        usage("vzdump", "- (standard input) can be named only once");
+        return badusage;
+    }
+    return readall(how, cl.files);
 }

@@ -52,6 +52,7 @@ TEST_F(vzdump, namesTheUsageError) {
         {{"--json", "--check"}, "--json and --check cannot be used together"},
         {{"--check", "--json", "--check"}, "--json and --check cannot be used together"},
         {{"-hx"}, "unknown option '-hx'"},
+        {{"--check", "-", "-"}, "- (standard input) can be named only once"},
     };
     for (const auto& c : cases) {
         outcome r = runin(VZDUMP_EXE, c.args);
