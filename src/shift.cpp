@@ -466,7 +466,9 @@ std::optional<shiftfound> endshift(shiftstate& s, long long read) {
     // the current one.
     int last = static_cast<int>((fields - read % fields) % fields);
     int off = linesoff(after(s, last));
-    if (s.fed == 0 || (off != 1 && off != -1))
+    // A text shorter than one record is cut short, which its own finding
+    // says: its count of lines tells no shift.
+    if (read < fields || (off != 1 && off != -1))
         return std::nullopt;
     return confirm(s, last, s.fed - kept + 1);
 }

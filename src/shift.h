@@ -30,7 +30,8 @@
 //   pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
 //   shift to it by one line is said on any evidence (a line missing or extra
-//   in the last records, which have no records after them to tell).
+//   in the last records, which have no records after them to tell); not in
+//   a text shorter than one record, which is only cut short.
 // - Where: among the last `kept` records, the lines at which the reading
 //   may change from the old one to the new one at the least cost, as a
 //   range: for a missing line the lines before which it may go, for an

@@ -115,6 +115,12 @@ TEST_F(vzlint, findsWhatTheEndOfTheTextDoes) {
         {clean.substr(0, clean.find("\n215\n") + 5),
          "vzdata.txt:56: record 2, value 16: the text ends inside the record: its last 4 lines are missing "
          "and read as line 56 again (56 lines: 16 more than 2 records take, 4 fewer than 3)\n"},
+        // Shorter than a record: cut short, and no shift for its count of lines.
+        {"Alone\n", "vzdata.txt:1: record 0, value 1: the text ends inside the record: its last 19 lines are "
+                     "missing and read as line 1 again (1 line: 19 fewer than a record takes)\n"},
+        {clean.substr(0, clean.find("\n18\n") + 4),
+         "vzdata.txt:19: record 0, real: the text ends inside the record: its last line is missing and read as "
+         "line 19 again (19 lines: 1 fewer than a record takes)\n"},
         {clean + "\x1a", "vzdata.txt:61: end of file: a final byte 0x1A is an end-of-file mark and is dropped\n"},
         {"", "vzdata.txt:1: end of file: no records: the data file will hold only its lead byte\n"},
         // Read whole, as the last line: no long line, only its text after the number.
