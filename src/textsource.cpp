@@ -1,5 +1,6 @@
 #include "textsource.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,7 @@ void refill(textsource& src) {
     long n = src.io->read(src.fd, b + src.end, room - src.end);
     if (n < 0) {
         src.failed = true;
+        src.error = errno;
     } else if (n == 0) {
         src.drained = true;
         // Nothing after it: a 0x1A still waiting is the file's last byte.

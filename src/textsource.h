@@ -38,6 +38,7 @@ struct textsource {
     bool eof = false;     // a read has needed a character and found none
     bool drained = false; // the file has no more bytes
     bool failed = false;  // a read failed; the text source gives nothing more
+    int error = 0;        // then the read's error number, kept before any other call can change errno
     bool markdropped = false; // the file ended in an end-of-file mark, which was dropped
 };
 

@@ -164,7 +164,7 @@ checked checkfile(const options& opts, const char* path, output& out) {
     std::copy(std::begin(opts.ignored), std::end(opts.ignored), lo.ignored);
     tally t;
     bool read = lintsource(lo, kernels().front(), src, out, t);
-    checked c = read ? checked{t.found > t.notes ? found : clean} : checked{trouble, "cannot read", errno};
+    checked c = read ? checked{t.found > t.notes ? found : clean} : checked{trouble, "cannot read", src.error};
     if (!piped)
         posixio.close(fd);
     return c;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -97,6 +98,8 @@ TEST(readline, stopsAtAReadError) {
     ASSERT_TRUE(readline(src));
     EXPECT_FALSE(readline(src));
     EXPECT_TRUE(src.failed);
+    errno = 0; // the error is kept whatever later calls do to errno
+    EXPECT_EQ(src.error, EIO);
     EXPECT_FALSE(src.eof);
     EXPECT_EQ(src.line, "a\n");
     EXPECT_FALSE(readline(src)); // and never reads again
