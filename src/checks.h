@@ -38,11 +38,12 @@ verdict checkint(std::string_view text, nulcr bytes = nulcr::unknown);
 // or a lone CR. The value is read only where a flaw needs it.
 verdict checkreal(std::string_view text, nulcr bytes = nulcr::unknown);
 
-// A name line: a name longer than the data file's field (`piece`: the line
-// is the first piece of a longer one, its last character dropped from the
-// name), a byte-order mark that starts the first name (`first`), a NUL or a
-// lone CR.
-verdict checkname(std::string_view text, bool piece, bool first, nulcr bytes = nulcr::unknown);
+// A name line: a name longer than the data file's field (`lf`: whether the
+// line ended in LF; the name is the line less its last character, so that
+// a line without one, the first piece of a longer line, loses the last of
+// its own), a byte-order mark that starts the first name (`first`), a NUL
+// or a lone CR.
+verdict checkname(std::string_view text, bool lf, bool first, nulcr bytes = nulcr::unknown);
 
 // A word where a number belongs, the most common odd line by far: a line
 // that starts with a letter, but not with the first two of inf or nan (n/a
