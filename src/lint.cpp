@@ -270,8 +270,9 @@ long long waitline(const checker& ch) {
 }
 
 // Tells the waiting shift: its out-of-step finding, in its place among the
-// findings held; `last` is the last record of its stretch (-1 not known).
-void tell(checker& ch, long long last) {
+// findings held; `last` is the last record of its stretch (-1 not known),
+// which runs to the end of the text where `end`.
+void tell(checker& ch, long long last, bool end = false) {
     waiting& w = ch.wait;
     const shiftfound& s = w.s;
     shiftwords words;
@@ -288,7 +289,18 @@ void tell(checker& ch, long long last) {
     f.change = s.lines > 0 ? 1 : -1;
     f.atorbefore = s.atorbefore;
     f.needs = s.lines == 1 && !s.atorbefore ? s.needs : 0;
-    bool proven = w.proving && last >= 0 && fitsall(ch.shift, w.stretch);
+    bool proven = w.cause.line == 0 && w.proving && last >= 0 && fitsall(ch.shift, w.stretch);
+    // A stretch to the end of the text ends, once the line is taken out, at
+    // the record of the line before the last.
+    if (proven && end && ch.at.read > 0)
+        last = std::min(last, (ch.at.read - 2) / static_cast<long long>(grouplines));
+    // Where no record after the line is read at the new reading, none
+    // proves it: only the count of lines can, at the end of the text, when
+    // taking the line out leaves whole records. (A shift said from the
+    // first line on, of a source whose fields are all unlike the usual,
+    // is said back here, and no line of it is extra.)
+    if (proven && last < w.after)
+        proven = end && (ch.at.read - ch.at.dropped - 1) % static_cast<long long>(grouplines) == 0;
     if (w.cause.line > 0) {
         // The long-line finding that explains it is shown.
         eachheld(ch.held, [&](heldfinding& h) { h.shown = h.shown || (h.f.what == kind::longline && h.f.line == w.cause.line); });
@@ -301,10 +313,6 @@ void tell(checker& ch, long long last) {
         f = {w.cause.line, w.causeread / at, static_cast<int>(w.causeread % at), kind::outofstep, w.cause.line, {}};
         f.change = -1;
     } else if (proven) {
-        // A stretch to the end of the text ends, once the line is taken
-        // out, at the record of the line before the last.
-        if (last == ch.at.record - 1 && ch.at.read > 0)
-            last = std::min(last, (ch.at.read - 2) / static_cast<long long>(grouplines));
         words.remove = w.remove;
         words.text = {w.text, w.size};
         words.repeats = w.repeats;
@@ -670,7 +678,7 @@ std::size_t checkwhole(checker& ch, textsource& src) {
 // findings of the end come after the line that sums it up).
 void finish(checker& ch) {
     if (ch.wait.on)
-        tell(ch, ch.at.record - 1);
+        tell(ch, ch.at.record - 1, true);
     releaseuntilalways(ch.held, handon(ch));
     endstretch(ch, ch.at.record);
     release(ch.held, LLONG_MAX, LLONG_MAX, handon(ch));

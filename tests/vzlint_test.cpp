@@ -624,6 +624,26 @@ TEST_F(vzlint, regressionTwoEqualValuesWereTakenForALineDoubled) {
     EXPECT_EQ(runin(VZLINT_EXE, {"--diff"}).console, "");
 }
 
+// Regression: a source of whole records whose fields are all unlike the
+// usual (numeric names, value 18 and the real blank) is read a line off
+// from its first line, and the count of lines at its end says the shift
+// back; the last line, equal to the one before, was proposed for deletion
+// as proven, though nothing after it proved it and taking it out leaves
+// no whole records: a patch would have cut a good line.
+TEST_F(vzlint, regressionALineWasProvenExtraByNothingAfterIt) {
+    std::string text;
+    for (int r = 1; r <= 10; ++r) {
+        text += std::to_string(r) + "\n";
+        for (int k = 0; k < 17; ++k)
+            text += "0\n";
+        text += "\n\n";
+    }
+    writefile(dir / "vzdata.txt", text);
+    outcome r = runin(VZLINT_EXE, {"--json"});
+    EXPECT_EQ(r.console.find("\"delete\""), std::string::npos) << r.console;
+    EXPECT_EQ(runin(VZLINT_EXE, {"--diff"}).console, "");
+}
+
 // --diff prints the proven deletions so that patch puts the text back as
 // it was, CR LF and all, and nothing where none is proven; the status is
 // the same as without it.
