@@ -294,13 +294,15 @@ void tell(checker& ch, long long last, bool end = false) {
     // the record of the line before the last.
     if (proven && end && ch.at.read > 0)
         last = std::min(last, (ch.at.read - 2) / static_cast<long long>(grouplines));
-    // Where no record after the line is read at the new reading, none
-    // proves it: only the count of lines can, at the end of the text, when
-    // taking the line out leaves whole records. (A shift said from the
-    // first line on, of a source whose fields are all unlike the usual,
-    // is said back here, and no line of it is extra.)
-    if (proven && last < w.after)
-        proven = end && (ch.at.read - ch.at.dropped - 1) % static_cast<long long>(grouplines) == 0;
+    // The records after the line prove it where some of their lines do
+    // not fit the old reading; else only the count of lines can, at the
+    // end of the text, when taking the line out leaves whole records. (A
+    // source whose every field takes every shape, or one whose fields are
+    // all unlike the usual and that is read a line off from its first line
+    // on, has no line that tells, and may have none extra.)
+    bool whole = end && (ch.at.read - ch.at.dropped - 1) % static_cast<long long>(grouplines) == 0;
+    if (proven)
+        proven = (last >= w.after && tellsold(ch.shift, w.stretch)) || whole;
     if (w.cause.line > 0) {
         // The long-line finding that explains it is shown.
         eachheld(ch.held, [&](heldfinding& h) { h.shown = h.shown || (h.f.what == kind::longline && h.f.line == w.cause.line); });

@@ -281,7 +281,12 @@ void locate(const shiftstate& s, long long held, shiftfound& found) {
                 odd = w.odd[p] ? p : odd;
             }
         }
-        if (run >= 0 && many == 0 && !found.atorbefore) {
+        // In the text's first record only a name that is text shows the
+        // reading the record began at: where the first line is another
+        // shape, the fields may all be unlike the usual, read a line off
+        // from the start with no line extra.
+        bool shown = base + run >= fields || (w.first == 0 && shapesof(s.records[0]).of[0] == static_cast<int>(shape::text));
+        if (run >= 0 && many == 0 && !found.atorbefore && shown) {
             found.takefirst = base + run;
             found.takelast = base + end - 1;
             // An odd line of a source that has others (beyond this one,
@@ -451,6 +456,15 @@ bool fitsall(const shiftstate& s, const shapetally& t) {
                 if (t.counts[now][was][sh] > 0 && s.cost[now][sh] - s.cost[was][sh] >= against)
                     return false;
     return true;
+}
+
+bool tellsold(const shiftstate& s, const shapetally& t) {
+    for (int now = 0; now < 3; ++now)
+        for (int was = 0; was < 3; ++was)
+            for (int sh = 0; sh < shapes; ++sh)
+                if (t.counts[now][was][sh] > 0 && (s.plausible[now] >> sh & 1) && !(s.plausible[was] >> sh & 1))
+                    return true;
+    return false;
 }
 
 bool fitsreading(const shiftstate& s) {

@@ -38,11 +38,14 @@
 //   extra one the lines that may be it. A range that reaches the first
 //   line kept (but for the text's first) may reach further back: said so.
 // - Which one: for one extra line, the lines each of which, taken out,
-//   leaves every line kept fitting its field, when they are one run: the
-//   driver tells from their text which is the extra one, if any, and
-//   proves it when every record read at the new reading to the end of the
-//   stretch fits it too. For one missing line, the kinds of field it may
-//   be.
+//   leaves every line kept fitting its field, when they are one run (in
+//   the text's first record, only where its first line is text: no other
+//   name shows the reading the text began at): the driver tells from their
+//   text which is the extra one, if any, and proves it when every record
+//   read at the new reading to the end of the stretch fits it too and some
+//   line of them does not fit the old one (tellsold), or at the end of the
+//   text when taking it out leaves whole records. For one missing line,
+//   the kinds of field it may be.
 // - Memory is constant: the last `kept` records' shapes.
 #pragma once
 
@@ -145,6 +148,12 @@ struct shapetally {
 void tallyreading(const shiftstate& s, shapetally& t);
 
 bool fitsall(const shiftstate& s, const shapetally& t);
+
+// Whether some of them tell the old reading from the new: a line that
+// does not fit the kind of field it holds at the old reading, though it
+// fits the new. Where every field takes every shape (values that are
+// words, names that are numbers), no line can prove the one extra.
+bool tellsold(const shiftstate& s, const shapetally& t);
 
 // Whether every line of the record filled in fits the current reading.
 bool fitsreading(const shiftstate& s);

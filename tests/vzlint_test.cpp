@@ -644,6 +644,28 @@ TEST_F(vzlint, regressionALineWasProvenExtraByNothingAfterIt) {
     EXPECT_EQ(runin(VZLINT_EXE, {"--diff"}).console, "");
 }
 
+// Regression: in an unedited source whose every field takes many shapes
+// (numeric names, values that are words, blanks or reals), read a line off
+// from its first record, a line of that record was proposed for deletion:
+// the first record shows the reading it began at only by a name that is
+// text, and no line after it told the old reading from the new.
+TEST_F(vzlint, regressionALineOfAnOddFirstRecordWasProposedForDeletion) {
+    writefile(dir / "vzdata.txt",
+              "166 \r\n26187 \r\n32.04 \r\n4 \r\n-17586 \r\nn/a \r\n3 \r\n13027 \r\n20850 \r\n   \r\n"
+              "n/a \r\n0 \r\n \r\nn/a \r\n-23407 \r\n23979 \r\n25407 \r\n28681 \r\nNULL \r\n0 \r\n"
+              "753 \r\nn/a \r\n18067 \r\n6 \r\n-3479 \r\nn/a \r\n9 \r\n- \r\n13890 \r\n23547 \r\n"
+              "n/a \r\n11301 \r\n25602 \r\n-656 \r\n-15948 \r\n \r\n10164 \r\n6803 \r\nNULL \r\n0 \r\n"
+              "119 \r\nn/a \r\n13.57 \r\n28496 \r\n-23445 \r\nn/a \r\n6 \r\n28256 \r\n9305 \r\n   \r\n"
+              "3025 \r\n0 \r\n \r\nn/a \r\n-1666 \r\n \r\n7564 \r\n20959 \r\nNULL \r\n0 \r\n"
+              "937 \r\nn/a \r\n4040 \r\n8 \r\n12532 \r\nn/a \r\n9 \r\n- \r\n22984 \r\n   \r\n"
+              "n/a \r\n0 \r\n \r\nn/a \r\n-15279 \r\n \r\n9344 \r\n22346 \r\nNULL \r\n0 \r\n"
+              "147 \r\n25917 \r\n87.24 \r\n19663 \r\n-9854 \r\n29750 \r\n22156 \r\n- \r\n19810 \r\n   \r\n"
+              "25851 \r\n0 \r\n \r\nn/a \r\n-11641 \r\n \r\n23038 \r\n3513 \r\nNULL \r\n0 \r\n");
+    outcome r = runin(VZLINT_EXE, {"--json"});
+    EXPECT_EQ(r.console.find("\"delete\""), std::string::npos) << r.console;
+    EXPECT_EQ(runin(VZLINT_EXE, {"--diff"}).console, "");
+}
+
 // --diff prints the proven deletions so that patch puts the text back as
 // it was, CR LF and all, and nothing where none is proven; the status is
 // the same as without it.
