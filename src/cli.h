@@ -3,6 +3,7 @@
 // --help and --version, and the one-line report of a failed file.
 #pragma once
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -40,7 +41,7 @@ struct commandline {
 };
 
 // Reads a command line the usual way: "--" ends the options, "-" is a file
-// (standard input), -h or --help and -V or --version are answered at once
+// (standard input, which may be named once), -h or --help and -V or --version are answered at once
 // (what follows them is not read), and files go to `files` in their order:
 // any number of them with `severalfiles`, else at most one. Every other option
 // goes to `option(arg, i)`, which may take the next argument by moving i.
@@ -71,5 +72,9 @@ bool readcommandline(int argc, char** argv, commandline& cl, Option option) {
     }
     if (cl.files.empty())
         cl.files.push_back(cl.defaultfile);
+    // Standard input gives its bytes once; a second reading would find it
+    // empty and report that as a fault of its own.
+    if (!cl.answer && std::count_if(cl.files.begin(), cl.files.end(), isstdin) > 1)
+        return usage(cl.program, "- (standard input) can be named only once");
     return true;
 }

@@ -208,11 +208,5 @@ int main(int argc, char** argv) {
         return badusage;
     if (cl.answer)
         return answer(cl, badfile);
-    // Standard input gives its bytes once; a second reading would find it
-    // empty and report that as a problem.
-    if (std::count_if(cl.files.begin(), cl.files.end(), isstdin) > 1) {
-        usage("vzdump", "- (standard input) can be named only once");
-        return badusage;
-    }
     return readall(how, cl.files);
 }

@@ -201,11 +201,5 @@ int main(int argc, char** argv) {
         return trouble;
     if (cl.answer)
         return answer(cl, trouble);
-    // Standard input gives its text once; a second reading would find it
-    // empty and report that as a finding.
-    if (std::count_if(cl.files.begin(), cl.files.end(), isstdin) > 1) {
-        usage("vzlint", "- (standard input) can be named only once");
-        return trouble;
-    }
     return checkall(opts, cl.files);
 }
