@@ -1,6 +1,7 @@
 // vzconv: converts the text source vzdata.txt in the current directory into
 // the data file vzdata.dat. Arguments are ignored.
 #include "run.h"
+#include "stopped.h"
 
 #include <csignal>
 
@@ -11,5 +12,7 @@ int main() {
     // Past a file-size limit a write fails with EFBIG instead of killing the
     // process mid-record: handled like a full disk, whole records kept.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Stopped by Ctrl-C or a kill, the run leaves whole records.
+    catchstops();
     return run(posixio);
 }

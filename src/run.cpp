@@ -5,6 +5,7 @@
 #include "numbers.h"
 #include "output.h"
 #include "record.h"
+#include "stopped.h"
 #include "textsource.h"
 
 
@@ -75,6 +76,7 @@ int run(const sysio& io, const kernel* k) {
         io.close(in);
         return fail(con, false);
     }
+    guarddata(out);
     textsource src = opensource(io, in);
     output dat = opendata(io, out);
     put(dat, {reinterpret_cast<const char*>(&leadbyte), 1});
@@ -98,6 +100,7 @@ int run(const sysio& io, const kernel* k) {
     bool written = flush(dat);
     if (!written)
         cuttorecords(dat);
+    guarddata(-1);
     bool closed = io.close(out) == 0;
     if (src.failed || !written || !closed)
         return fail(con, con.counted);

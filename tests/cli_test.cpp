@@ -2,9 +2,12 @@
 #include "scratch.h"
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <sstream>
 #include <utility>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -220,6 +223,44 @@ TEST_F(cli, refusesADataFileThatIsTheTerminal) {
     outcome r = onterminal(dir);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.console, "error!\r\n");
+}
+
+// Stopped by a signal between two writes of the data file, whose pieces
+// end at 1 MiB offsets and so inside a record, the run leaves its whole
+// records and ends as the signal does. The text comes through a FIFO that
+// is held open, so that the run waits with more than a piece written.
+TEST_F(cli, aRunStoppedBySignalLeavesWholeRecords) {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) // 1.76 MB of records: a piece written, more waiting
+        text += abcgroup;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        fs::remove(dir / "vzdata.dat");
+        fs::remove(dir / "vzdata.txt");
+        ASSERT_EQ(mkfifo((dir / "vzdata.txt").c_str(), 0644), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            if (null < 0 || dup2(null, 1) < 0 || chdir(dir.c_str()) != 0)
+                _exit(100);
+            execl(VZCONV_EXE, VZCONV_EXE, static_cast<char*>(nullptr));
+            _exit(101);
+        }
+        int fifo = open((dir / "vzdata.txt").c_str(), O_WRONLY);
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(write(fifo, text.data(), text.size()), static_cast<long>(text.size()));
+        // Until the first piece is written (at most 10 s).
+        std::error_code e;
+        for (int wait = 0; wait < 10000 && fs::file_size(dir / "vzdata.dat", e) < (1u << 20); ++wait)
+            usleep(1000);
+        kill(child, signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(fifo);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << " " << status;
+        std::uintmax_t size = fs::file_size(dir / "vzdata.dat");
+        EXPECT_GE(size, 1u << 19) << signal;
+        EXPECT_EQ((size - 1) % 88, 0u) << signal << ": " << size << " bytes";
+    }
 }
 
 TEST_F(cli, completesTheDataFileWhenStandardOutputIsGone) {
