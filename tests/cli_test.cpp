@@ -249,8 +249,12 @@ TEST_F(cli, aRunStoppedBySignalLeavesWholeRecords) {
         ASSERT_GE(fifo, 0);
         ASSERT_EQ(write(fifo, text.data(), text.size()), static_cast<long>(text.size()));
         // Until the first piece is written (at most 10 s).
-        std::error_code e;
-        for (int wait = 0; wait < 10000 && fs::file_size(dir / "vzdata.dat", e) < (1u << 20); ++wait)
+        auto written = [&] {
+            std::error_code e;
+            std::uintmax_t n = fs::file_size(dir / "vzdata.dat", e);
+            return e ? 0 : n;
+        };
+        for (int wait = 0; wait < 10000 && written() < (1u << 20); ++wait)
             usleep(1000);
         kill(child, signal);
         int status = 0;
