@@ -41,10 +41,11 @@ struct commandline {
 };
 
 // Reads a command line the usual way: "--" ends the options, "-" is a file
-// (standard input, which may be named once), -h or --help and -V or --version are answered at once
-// (what follows them is not read), and files go to `files` in their order:
-// any number of them with `severalfiles`, else at most one. Every other option
-// goes to `option(arg, i)`, which may take the next argument by moving i.
+// (standard input, which may be named once), -h or --help and -V or
+// --version are answered at once (what follows them is not read), and files
+// go to `files` in their order: any number of them with `severalfiles`,
+// else at most one. Every other option goes to `option(arg, i)`, which may
+// take the next argument by moving i.
 // False after a usage error, which has been reported.
 template <typename Option>
 bool readcommandline(int argc, char** argv, commandline& cl, Option option) {

@@ -19,6 +19,12 @@
 
 inline constexpr unsigned char leadbyte = 0x61; // 'a'
 inline constexpr std::size_t recordsize = 88;
+
+// The length of the lead byte and the whole records among the first
+// `bytes` of a data file (bytes >= 1): what a cut file keeps.
+constexpr long long wholelength(long long bytes) {
+    return 1 + (bytes - 1) / static_cast<long long>(recordsize) * static_cast<long long>(recordsize);
+}
 inline constexpr std::size_t namesize = 42;
 inline constexpr std::size_t valuecount = 18;
 // Where the fields after the name start in the 88 bytes of a record.

@@ -47,10 +47,8 @@ void startrecord(console& con, std::string_view nameline) {
 
 // After a failed write only whole records are left in the data file.
 void cuttorecords(output& dat) {
-    if (dat.written > 1) {
-        long long records = (dat.written - 1) / static_cast<long long>(recordsize);
-        dat.io->cut(dat.fd, 1 + records * static_cast<long long>(recordsize));
-    }
+    if (dat.written > 1)
+        dat.io->cut(dat.fd, wholelength(dat.written));
 }
 
 // Once counter messages stand on the line, the error starts a line of its own.

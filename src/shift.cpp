@@ -285,7 +285,7 @@ void locate(const shiftstate& s, long long held, shiftfound& found) {
         // reading the record began at: where the first line is another
         // shape, the fields may all be unlike the usual, read a line off
         // from the start with no line extra.
-        bool shown = base + run >= fields || (w.first == 0 && shapesof(s.records[0]).of[0] == static_cast<int>(shape::text));
+        bool shown = base + run >= fields || (w.first == 0 && (s.records[0].mask[static_cast<int>(shape::text)] & 1));
         if (run >= 0 && many == 0 && !found.atorbefore && shown) {
             found.takefirst = base + run;
             found.takelast = base + end - 1;
@@ -449,22 +449,28 @@ void tallyreading(const shiftstate& s, shapetally& t) {
             t.counts[kindat(f, s.offset)][kindat(f, t.before)][sh] += r.mask[sh] >> f & 1;
 }
 
-bool fitsall(const shiftstate& s, const shapetally& t) {
+namespace {
+
+// Whether some line tallied, by the kind of field it holds now and held at
+// the old reading and by its shape, passes `test`.
+template <typename Test>
+bool anytallied(const shapetally& t, Test test) {
     for (int now = 0; now < 3; ++now)
         for (int was = 0; was < 3; ++was)
             for (int sh = 0; sh < shapes; ++sh)
-                if (t.counts[now][was][sh] > 0 && s.cost[now][sh] - s.cost[was][sh] >= against)
-                    return false;
-    return true;
+                if (t.counts[now][was][sh] > 0 && test(now, was, sh))
+                    return true;
+    return false;
+}
+
+} // namespace
+
+bool fitsall(const shiftstate& s, const shapetally& t) {
+    return !anytallied(t, [&](int now, int was, int sh) { return s.cost[now][sh] - s.cost[was][sh] >= against; });
 }
 
 bool tellsold(const shiftstate& s, const shapetally& t) {
-    for (int now = 0; now < 3; ++now)
-        for (int was = 0; was < 3; ++was)
-            for (int sh = 0; sh < shapes; ++sh)
-                if (t.counts[now][was][sh] > 0 && (s.plausible[now] >> sh & 1) && !(s.plausible[was] >> sh & 1))
-                    return true;
-    return false;
+    return anytallied(t, [&](int now, int was, int sh) { return (s.plausible[now] >> sh & 1) && !(s.plausible[was] >> sh & 1); });
 }
 
 bool fitsreading(const shiftstate& s) {

@@ -19,11 +19,8 @@ static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler")
 extern "C" void stop(int signal) {
     int fd = guarded.load(std::memory_order_relaxed);
     struct stat st;
-    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 1) {
-        off_t whole = 1 + (st.st_size - 1) / static_cast<off_t>(recordsize) * static_cast<off_t>(recordsize);
-        if (whole != st.st_size)
-            static_cast<void>(ftruncate(fd, whole));
-    }
+    if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size > 1 && wholelength(st.st_size) != st.st_size)
+        static_cast<void>(ftruncate(fd, static_cast<off_t>(wholelength(st.st_size))));
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
