@@ -55,16 +55,40 @@ int after(const shiftstate& s, int d) {
 constexpr double ownshare = 1.0 / 8;
 
 // The counts of each shape that the costs of a kind of field are learnt from.
-void taught(const shiftstate& s, int k, double* out) {
+void taught(const long long (&counts)[3][shapes], int k, double* out) {
     double lines = 0;
     for (int sh = 0; sh < shapes; ++sh)
-        lines += static_cast<double>(s.counts[k][sh]);
+        lines += static_cast<double>(counts[k][sh]);
     for (int sh = 0; sh < shapes; ++sh) {
-        out[sh] = static_cast<double>(s.counts[k][sh]);
+        out[sh] = static_cast<double>(counts[k][sh]);
         bool other = sh == static_cast<int>(shape::number) || sh == static_cast<int>(shape::text);
         if (k == valuekind && other && out[sh] < ownshare * lines)
             out[sh] = 0;
     }
+}
+
+// The costs of the shapes at each kind of field, from counts of them, and
+// which shapes fit it and which are common there.
+struct pricing {
+    int cost[3][shapes];
+    std::uint8_t plausible[3], usual[3];
+};
+
+pricing price(const long long (&counts)[3][shapes]) {
+    pricing out{};
+    for (int k = 0; k < 3; ++k) {
+        double taken[shapes], total = priorweight;
+        taught(counts, k, taken);
+        for (int sh = 0; sh < shapes; ++sh)
+            total += taken[sh];
+        for (int sh = 0; sh < shapes; ++sh) {
+            double p = (taken[sh] + prior[k][sh] * priorweight / 8) / total;
+            out.cost[k][sh] = std::min(costliest, static_cast<int>(std::lround(-unit * std::log(p))));
+            out.plausible[k] = static_cast<std::uint8_t>(out.plausible[k] | (p >= plausibleshare ? 1 << sh : 0));
+            out.usual[k] = static_cast<std::uint8_t>(out.usual[k] | (p >= commonshare ? 1 << sh : 0));
+        }
+    }
+    return out;
 }
 
 // The fields where each shape is not usual at the current reading, and
@@ -83,19 +107,10 @@ void unusualat(shiftstate& s) {
 }
 
 void recost(shiftstate& s) {
-    for (int k = 0; k < 3; ++k) {
-        double counts[shapes], total = priorweight;
-        taught(s, k, counts);
-        for (int sh = 0; sh < shapes; ++sh)
-            total += counts[sh];
-        s.plausible[k] = s.usual[k] = 0;
-        for (int sh = 0; sh < shapes; ++sh) {
-            double p = (counts[sh] + prior[k][sh] * priorweight / 8) / total;
-            s.cost[k][sh] = std::min(costliest, static_cast<int>(std::lround(-unit * std::log(p))));
-            s.plausible[k] = static_cast<std::uint8_t>(s.plausible[k] | (p >= plausibleshare ? 1 << sh : 0));
-            s.usual[k] = static_cast<std::uint8_t>(s.usual[k] | (p >= commonshare ? 1 << sh : 0));
-        }
-    }
+    pricing p = price(s.counts);
+    std::copy(&p.cost[0][0], &p.cost[0][0] + 3 * shapes, &s.cost[0][0]);
+    std::copy(std::begin(p.plausible), std::end(p.plausible), s.plausible);
+    std::copy(std::begin(p.usual), std::end(p.usual), s.usual);
     // A line whose shape costs at most a nat less at every other kind of
     // field gives no other reading evidence to speak of: a record of such
     // lines and common ones passes unweighed as well.
@@ -162,18 +177,25 @@ bool fits(const shiftstate& s, const recordshape& r, int d) {
     return misfits(s.plausible, r, d) == 0;
 }
 
+// Adds a record's shapes, read at reading d, to the counts by kind of field
+// (`sign` 1), or takes them out again (-1).
+void count(long long (&counts)[3][shapes], const recordshape& r, int d, int sign) {
+    std::uint32_t name = std::uint32_t{1} << namefieldat(d), real = std::uint32_t{1} << realfieldat(d);
+    std::uint32_t values = present(r) & ~(name | real);
+    for (int sh = 0; sh < shapes; ++sh) {
+        counts[namekind][sh] += sign * ((r.mask[sh] & name) != 0);
+        counts[realkind][sh] += sign * ((r.mask[sh] & real) != 0);
+        counts[valuekind][sh] += sign * countbits(r.mask[sh] & values);
+    }
+}
+
 // Learns the shapes of a record read at the current reading. Names and
 // reals may have any shape.
-void learn(shiftstate& s, const recordshape& r) {
-    std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
-    std::uint32_t all = present(r), values = all & ~(name | real);
+void learn(shiftstate& s, recordshape& r) {
+    std::uint32_t all = present(r);
     s.seen += all == allfields ? fields : countbits(all);
-    for (int sh = 0; sh < shapes; ++sh) {
-        s.counts[namekind][sh] += (r.mask[sh] & name) != 0;
-        s.counts[realkind][sh] += (r.mask[sh] & real) != 0;
-        if (std::uint32_t m = r.mask[sh] & values)
-            s.counts[valuekind][sh] += countbits(m);
-    }
+    count(s.counts, r, s.offset, 1);
+    r.learntat = static_cast<signed char>(s.offset);
     // Weighed again at every record at first, then every 64th.
     ++s.learnt;
     if (s.learnt < 64 || s.learnt % 64 == 0)
@@ -190,7 +212,7 @@ struct window {
     bool odd[kept * grouplines];                                          // shaped as another number, misfitting both
 };
 
-void fillwindow(const shiftstate& s, long long from, int olddata, int newdata, window& w) {
+void fillwindow(const shiftstate& s, const pricing& p, long long from, int olddata, int newdata, window& w) {
     w.first = from;
     w.n = 0;
     w.oldcost[0] = w.newcost[0] = w.oldbad[0] = w.newbad[0] = 0;
@@ -200,15 +222,46 @@ void fillwindow(const shiftstate& s, long long from, int olddata, int newdata, w
             int sh = r.of[f];
             fieldkind was = kindat(f, olddata), now = kindat(f, newdata);
             int i = w.n;
-            w.oldcost[i + 1] = w.oldcost[i] + (sh < 0 ? 0 : s.cost[was][sh]);
-            w.newcost[i + 1] = w.newcost[i] + (sh < 0 ? 0 : s.cost[now][sh]);
+            w.oldcost[i + 1] = w.oldcost[i] + (sh < 0 ? 0 : p.cost[was][sh]);
+            w.newcost[i + 1] = w.newcost[i] + (sh < 0 ? 0 : p.cost[now][sh]);
             // A line that fits neither reading (a typo, say) tells neither.
-            bool oldbad = sh >= 0 && !(s.plausible[was] >> sh & 1), newbad = sh >= 0 && !(s.plausible[now] >> sh & 1);
+            bool oldbad = sh >= 0 && !(p.plausible[was] >> sh & 1), newbad = sh >= 0 && !(p.plausible[now] >> sh & 1);
             w.oldbad[i + 1] = w.oldbad[i] + (oldbad && !newbad);
             w.newbad[i + 1] = w.newbad[i] + (newbad && !oldbad);
             w.odd[i] = oldbad && newbad && sh == static_cast<int>(shape::number);
         }
     }
+}
+
+// What the places of a shift are weighed by: the shapes learnt from the
+// records before `from`, and from those kept from there on only the ones
+// that show the old reading (they cost at least `near` less there than at
+// the new, as the records before price them). The records kept were learnt
+// at the old reading, though some of them may be read off: at the text's
+// start, where they are most of what was learnt, they would have taught
+// the old reading to fit them, and the range would begin where the
+// evidence did, after the edit.
+pricing placepricing(const shiftstate& s, long long from, int olddata, int newdata) {
+    long long counts[3][shapes];
+    std::copy(&s.counts[0][0], &s.counts[0][0] + 3 * shapes, &counts[0][0]);
+    for (long long rec = from; rec < s.fed; ++rec)
+        if (const recordshape& r = s.records[rec % kept]; r.learntat >= 0)
+            count(counts, r, r.learntat, -1);
+    pricing before = price(counts);
+    for (long long rec = from; rec < s.fed; ++rec) {
+        const recordshape& r = s.records[rec % kept];
+        shaped lines = shapesof(r);
+        int old = 0, now = 0;
+        for (int f = 0; f < fields; ++f) {
+            if (int sh = lines.of[f]; sh >= 0) {
+                old += before.cost[kindat(f, olddata)][sh];
+                now += before.cost[kindat(f, newdata)][sh];
+            }
+        }
+        if (now - old >= near)
+            count(counts, r, olddata, 1);
+    }
+    return price(counts);
 }
 
 long long lineat(const shiftstate& s, long long read) {
@@ -223,7 +276,7 @@ long long lineat(const shiftstate& s, long long read) {
 void locate(const shiftstate& s, long long held, shiftfound& found) {
     long long from = std::max({s.windowfrom / fields, held, 0LL});
     window w;
-    fillwindow(s, from, found.from, found.to, w);
+    fillwindow(s, placepricing(s, from, found.from, found.to), from, found.from, found.to, w);
     long long base = w.first * fields;
     bool extra = found.lines == -1;
     // Not before the range of the shift said last: lines from `start` on.
@@ -369,6 +422,12 @@ void settled(shiftstate& s, bool best) {
         if (record < wholly || record % 4 == 0)
             learn(s, s.records[record % kept]);
     };
+    // The text's first record is learnt from with the second, once that is
+    // weighed: learnt at once, a first record read off (an edit in it)
+    // would be most of what the costs know, and make the next record fit
+    // the old reading too.
+    if (s.fed == 1)
+        return;
     long long upto = s.pending ? s.fed - settle : s.fed;
     for (; s.unlearnt < upto; ++s.unlearnt)
         teach(s.unlearnt);
@@ -388,6 +447,7 @@ recordshape& nextshape(shiftstate& s) {
     recordshape& r = s.records[s.fed % kept];
     std::fill(std::begin(r.mask), std::end(r.mask), 0);
     r.consecutive = false;
+    r.learntat = -1;
     return r;
 }
 

@@ -10,7 +10,7 @@
 // of the writer's kinds of field (name, value, real) has its own mix of
 // shapes (shape in finding.h), learnt from the records read (while some
 // evidence is pending, 5 records behind, so that those read off before a
-// shift is said are passed over), with
+// shift is said are passed over; the text's first with its second), with
 // a prior that names are text, values integers and reals other numbers, so
 // that numeric names and integer-valued reals are learnt too. A line costs
 // -ln P(its shape | the kind of field it holds); a reading's cost is the sum
@@ -35,7 +35,9 @@
 // - Where: among the last `kept` records, the lines at which the reading
 //   may change from the old one to the new one at the least cost, as a
 //   range: for a missing line the lines before which it may go, for an
-//   extra one the lines that may be it. A range that reaches the first
+//   extra one the lines that may be it. The costs are learnt without the
+//   records kept, but for those that show the old reading: the others may
+//   be read off, and would have taught the old reading to fit them. A range that reaches the first
 //   line kept (but for the text's first) may reach further back: said so.
 // - Which one: for one extra line, the lines each of which, taken out,
 //   leaves every line kept fitting its field, when they are one run (in
@@ -65,6 +67,7 @@ struct recordshape {
     std::uint32_t mask[shapes] = {};
     long long line[grouplines] = {}; // the line each field was read from
     bool consecutive = false;        // or only line[0], the fields' lines following it
+    signed char learntat = -1;       // the reading it was learnt from at, or -1
 };
 
 inline long long lineof(const recordshape& r, int field) {

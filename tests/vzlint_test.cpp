@@ -268,6 +268,25 @@ TEST_F(vzlint, regressionShiftWasGuessedFromTheWrongSigns) {
         << r.console;
 }
 
+// Regression: a line extra in the first record of a source whose first
+// records are all numbers (numeric names, integer-valued reals) was placed
+// records after it: those records, read off, had taught the old reading to
+// fit them, and the range began where the first text name showed the shift.
+TEST_F(vzlint, regressionAnEditInTheFirstRecordWasPlacedAfterIt) {
+    std::vector<std::string> names;
+    for (int r = 0; r < 10; ++r)
+        names.push_back(r < 5 ? std::to_string(100 + r) : "Record " + std::to_string(r));
+    std::vector<std::string> lines = cleanlines(10, names);
+    for (int r = 0; r < 5; ++r)
+        lines[static_cast<std::size_t>(20 * r + 19)] = std::to_string(40000 + r);
+    lines.insert(lines.begin() + 10, "77"); // line 11
+    writefile(dir / "vzdata.txt", join(lines));
+    outcome r = runin(VZLINT_EXE, {});
+    EXPECT_EQ(shifts(r.console),
+              std::vector<std::string>{"vzdata.txt:1: record 0: out of step: a line is extra between line 1 and line 102"})
+        << r.console;
+}
+
 // Regression: the out-of-step finding came after the findings it explains,
 // and so was cut by --max.
 TEST_F(vzlint, regressionShiftWasHiddenBehindItsCascade) {
