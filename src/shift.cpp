@@ -14,6 +14,7 @@ constexpr int costliest = 10 * unit; // what one line may cost at most
 constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
 static_assert(ceiling + costliest <= INT16_MAX, "evidence is kept in 16 bits");
 constexpr int oneline = 8 * unit;    // what one line can give: a shift takes two lines at least, a typo is one
+constexpr int risen = 2 * oneline;   // evidence that says a shift where it rose to it within a record (feedshift)
 constexpr int slight = unit;         // a line that fits another kind of field this little better tells nothing
 constexpr int near = 5 * unit;       // places whose cost is this close to the least are as good
 constexpr int against = 6 * unit;    // a line read off that fits the old reading this much better disproves
@@ -466,7 +467,13 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     // it costs at the current reading less what it costs at the other, up
     // to `oneline`. While all of it is 0, the lines before the first that
     // fits another kind of field better leave it so.
+    // Evidence that rose to two whole lines' worth at some line of the
+    // record says the shift too, though the record's later lines took it
+    // back: two edits a record apart that cancel leave a few lines read
+    // off, and the record of the second is back in step by its end.
     std::uint32_t gives = linesin(r, s.gives);
+    std::int16_t peak[grouplines];
+    std::copy(std::begin(s.evidence), std::end(s.evidence), peak);
     for (int f = quiet ? (gives ? std::countr_zero(gives) : fields) : 0; f < fields; ++f) {
         int sh = lines.of[f];
         if (sh < 0)
@@ -477,17 +484,23 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
         std::fill(std::begin(add), std::end(add), static_cast<std::int16_t>(asvalue));
         add[namefieldat(f)] = static_cast<std::int16_t>(asname); // the reading at which the line is the name
         add[realfieldat(f)] = static_cast<std::int16_t>(asreal); // ... the real
-        for (int d = 0; d < fields; ++d) // in 16 bits, so that the compiler does 8 at a time
+        for (int d = 0; d < fields; ++d) { // in 16 bits, so that the compiler does 8 at a time
             s.evidence[d] = std::min<std::int16_t>(std::max<std::int16_t>(static_cast<std::int16_t>(s.evidence[d] + add[d]), 0), ceiling);
+            peak[d] = std::max(peak[d], s.evidence[d]);
+        }
     }
     s.evidence[s.offset] = 0;
+    peak[s.offset] = 0;
     // A shift of more lines than one, rarer, takes twice the evidence: two
     // odd lines side by side (typos) may give one the evidence of two. The
     // readings one line off are those next to the current one.
     int best = -1, most = 0, any = 0;
     int ahead = s.offset == fields - 1 ? 0 : s.offset + 1, behind = s.offset == 0 ? fields - 1 : s.offset - 1;
     for (int d = 0; d < fields; ++d) {
-        int e = d == ahead || d == behind ? s.evidence[d] : s.evidence[d] / 2;
+        bool oneoff = d == ahead || d == behind;
+        int e = oneoff ? s.evidence[d] : s.evidence[d] / 2;
+        if ((oneoff ? peak[d] : peak[d] / 2) >= risen)
+            e = std::max(e, enough);
         any |= s.evidence[d];
         if (e > most) {
             most = e;

@@ -798,6 +798,24 @@ TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
         EXPECT_LE(found[0].line, 805);
         EXPECT_GE(found[1].lastline, 805 + apart);
     }
+    // A line doubled, and one deleted a record on: the record of the
+    // deletion is back in step by its end, which took back the evidence
+    // that its first lines gave.
+    for (int apart : {20, 30}) {
+        std::vector<std::string> lines = cleanlines(60);
+        lines.insert(lines.begin() + 805, lines[804]); // line 806 repeats line 805
+        lines.erase(lines.begin() + 805 + apart);
+        writefile(dir / "vzdata.txt", join(lines));
+        outcome r = runin(VZLINT_EXE, {"--json"});
+        std::vector<shiftseen> found = jsonshifts(r.console);
+        ASSERT_EQ(found.size(), 2u) << apart << "\n" << r.console;
+        EXPECT_EQ(found[0].change, "extra");
+        EXPECT_EQ(found[1].change, "missing");
+        EXPECT_LE(found[0].line, 805);
+        EXPECT_GE(found[0].lastline, 806);
+        EXPECT_LE(found[1].line, 806 + apart);
+        EXPECT_GE(found[1].lastline, 806 + apart);
+    }
 }
 
 // Regression: a final 0x1A made the exit status 1 although nothing is lost,
