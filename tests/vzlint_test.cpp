@@ -785,36 +785,36 @@ TEST_F(vzlint, regressionALongLineThatShiftsWasFoldedAway) {
 // what its fields hold: here 40 records; and where more than the two lines
 // of one record boundary read off, which may as well be two typos).
 TEST_F(vzlint, regressionTwoEditsThatCancelWereNotSaid) {
-    for (int apart : {35, 45}) {
+    // A line deleted and one inserted `apart` lines on; or a line doubled
+    // and one deleted a record on, where the record of the deletion is back
+    // in step by its end, which took back the evidence its first lines gave.
+    // Each range must hold its edit: line `first`, line `second`.
+    struct twoedits {
+        bool deletedfirst;
+        int apart;
+    };
+    for (twoedits c : {twoedits{true, 35}, twoedits{true, 45}, twoedits{false, 20}, twoedits{false, 30}}) {
         std::vector<std::string> lines = cleanlines(60);
-        lines.erase(lines.begin() + 804);
-        lines.insert(lines.begin() + 804 + apart, "77");
+        long long first = 805, second = 805 + c.apart;
+        if (c.deletedfirst) {
+            lines.erase(lines.begin() + 804);
+            lines.insert(lines.begin() + 804 + c.apart, "77");
+        } else {
+            lines.insert(lines.begin() + 805, lines[804]); // line 806 repeats line 805
+            lines.erase(lines.begin() + 805 + c.apart);
+            ++first;
+            ++second;
+        }
         writefile(dir / "vzdata.txt", join(lines));
         outcome r = runin(VZLINT_EXE, {"--json"});
         std::vector<shiftseen> found = jsonshifts(r.console);
-        ASSERT_EQ(found.size(), 2u) << apart << "\n" << r.console;
-        EXPECT_EQ(found[0].change, "missing");
-        EXPECT_EQ(found[1].change, "extra");
-        EXPECT_LE(found[0].line, 805);
-        EXPECT_GE(found[1].lastline, 805 + apart);
-    }
-    // A line doubled, and one deleted a record on: the record of the
-    // deletion is back in step by its end, which took back the evidence
-    // that its first lines gave.
-    for (int apart : {20, 30}) {
-        std::vector<std::string> lines = cleanlines(60);
-        lines.insert(lines.begin() + 805, lines[804]); // line 806 repeats line 805
-        lines.erase(lines.begin() + 805 + apart);
-        writefile(dir / "vzdata.txt", join(lines));
-        outcome r = runin(VZLINT_EXE, {"--json"});
-        std::vector<shiftseen> found = jsonshifts(r.console);
-        ASSERT_EQ(found.size(), 2u) << apart << "\n" << r.console;
-        EXPECT_EQ(found[0].change, "extra");
-        EXPECT_EQ(found[1].change, "missing");
-        EXPECT_LE(found[0].line, 805);
-        EXPECT_GE(found[0].lastline, 806);
-        EXPECT_LE(found[1].line, 806 + apart);
-        EXPECT_GE(found[1].lastline, 806 + apart);
+        ASSERT_EQ(found.size(), 2u) << c.apart << "\n" << r.console;
+        EXPECT_EQ(found[0].change, c.deletedfirst ? "missing" : "extra");
+        EXPECT_EQ(found[1].change, c.deletedfirst ? "extra" : "missing");
+        EXPECT_LE(found[0].line, first);
+        EXPECT_GE(found[0].lastline, first);
+        EXPECT_LE(found[1].line, second);
+        EXPECT_GE(found[1].lastline, second);
     }
 }
 
