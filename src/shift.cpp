@@ -234,14 +234,33 @@ void fillwindow(const shiftstate& s, const pricing& p, long long from, int oldda
     }
 }
 
+// The record's cost at every reading: as if every line held a value, less
+// that for the two that hold the name and the real, plus theirs.
+void costs(const int (&cost)[3][shapes], const shaped& r, int* out) {
+    int values = 0;
+    int asvalue[grouplines], asname[grouplines], asreal[grouplines];
+    for (int f = 0; f < fields; ++f) {
+        int sh = r.of[f];
+        asvalue[f] = sh < 0 ? 0 : cost[valuekind][sh];
+        asname[f] = sh < 0 ? 0 : cost[namekind][sh];
+        asreal[f] = sh < 0 ? 0 : cost[realkind][sh];
+        values += asvalue[f];
+    }
+    for (int d = 0; d < fields; ++d) {
+        int n = namefieldat(d), e = realfieldat(d);
+        out[d] = values - asvalue[n] - asvalue[e] + asname[n] + asreal[e];
+    }
+}
+
 // What the places of a shift are weighed by: the shapes learnt from the
 // records before `from`, and from those kept from there on only the ones
 // that show the old reading (they cost at least `near` less there than at
-// the new, as the records before price them). The records kept were learnt
-// at the old reading, though some of them may be read off: at the text's
-// start, where they are most of what was learnt, they would have taught
-// the old reading to fit them, and the range would begin where the
-// evidence did, after the edit.
+// the new, as the records before price them), whether they were learnt
+// from or not. The others may be read off, and those of them learnt from
+// were learnt at the reading before the shift: at the text's start, where
+// they are most of what was learnt, they would have taught the old reading
+// to fit them, and the range would begin where the evidence did, after the
+// edit.
 pricing placepricing(const shiftstate& s, long long from, int olddata, int newdata) {
     long long counts[3][shapes];
     std::copy(&s.counts[0][0], &s.counts[0][0] + 3 * shapes, &counts[0][0]);
@@ -251,15 +270,9 @@ pricing placepricing(const shiftstate& s, long long from, int olddata, int newda
     pricing before = price(counts);
     for (long long rec = from; rec < s.fed; ++rec) {
         const recordshape& r = s.records[rec % kept];
-        shaped lines = shapesof(r);
-        int old = 0, now = 0;
-        for (int f = 0; f < fields; ++f) {
-            if (int sh = lines.of[f]; sh >= 0) {
-                old += before.cost[kindat(f, olddata)][sh];
-                now += before.cost[kindat(f, newdata)][sh];
-            }
-        }
-        if (now - old >= near)
+        int c[grouplines];
+        costs(before.cost, shapesof(r), c);
+        if (c[newdata] - c[olddata] >= near)
             count(counts, r, olddata, 1);
     }
     return price(counts);
@@ -379,28 +392,10 @@ shiftfound confirm(shiftstate& s, int to, long long held) {
     return found;
 }
 
-// The record's cost at every reading: as if every line held a value, less
-// that for the two that hold the name and the real, plus theirs.
-void costs(const shiftstate& s, const shaped& r, int* out) {
-    int values = 0;
-    int asvalue[grouplines], asname[grouplines], asreal[grouplines];
-    for (int f = 0; f < fields; ++f) {
-        int sh = r.of[f];
-        asvalue[f] = sh < 0 ? 0 : s.cost[valuekind][sh];
-        asname[f] = sh < 0 ? 0 : s.cost[namekind][sh];
-        asreal[f] = sh < 0 ? 0 : s.cost[realkind][sh];
-        values += asvalue[f];
-    }
-    for (int d = 0; d < fields; ++d) {
-        int n = namefieldat(d), e = realfieldat(d);
-        out[d] = values - asvalue[n] - asvalue[e] + asname[n] + asreal[e];
-    }
-}
-
 // Whether no other reading costs the record less than the current one.
 bool bestread(const shiftstate& s, const shaped& r) {
     int c[grouplines];
-    costs(s, r, c);
+    costs(s.cost, r, c);
     for (int d = 0; d < fields; ++d)
         if (c[d] < c[s.offset])
             return false;
@@ -423,10 +418,11 @@ void settled(shiftstate& s, bool best) {
         if (record < wholly || record % 4 == 0)
             learn(s, s.records[record % kept]);
     };
-    // The text's first record is learnt from with the second, once that is
-    // weighed: learnt at once, a first record read off (an edit in it)
-    // would be most of what the costs know, and make the next record fit
-    // the old reading too.
+    // The text's first record is not learnt from before the second is
+    // weighed (then with it, or `settle` behind while evidence is pending):
+    // learnt at once, a first record read off (an edit in it) would be most
+    // of what the costs know, and make the next record fit the old reading
+    // too.
     if (s.fed == 1)
         return;
     long long upto = s.pending ? s.fed - settle : s.fed;

@@ -10,8 +10,8 @@
 // of the writer's kinds of field (name, value, real) has its own mix of
 // shapes (shape in finding.h), learnt from the records read (while some
 // evidence is pending, 5 records behind, so that those read off before a
-// shift is said are passed over; the text's first with its second), with
-// a prior that names are text, values integers and reals other numbers, so
+// shift is said are passed over; the text's first never before its second
+// is weighed), with a prior that names are text, values integers and reals other numbers, so
 // that numeric names and integer-valued reals are learnt too. A line costs
 // -ln P(its shape | the kind of field it holds); a reading's cost is the sum
 // of its lines' costs, in 1/16 of a nat.
@@ -25,10 +25,10 @@
 //   at some line of it, by more lines at twice that: it takes two lines
 //   that fit d better (a name read as a value and a value read as the
 //   name, say), so that an odd line (a typo, a wrap, a long number) never
-//   gets there, and two edits a record apart that cancel are told. A record whose every
-//   line is usual at the current reading (common there, or fitting no
-//   other kind of field more than a nat better), while no evidence is
-//   pending, is not weighed.
+//   gets there, and two edits a record apart that cancel are told. A
+//   record whose every line is usual at the current reading (common
+//   there, or fitting no other kind of field more than a nat better),
+//   while no evidence is pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
 //   shift to it by one line is said on any evidence (a line missing or extra
 //   in the last records, which have no records after them to tell); not in
@@ -36,10 +36,11 @@
 // - Where: among the last `kept` records, the lines at which the reading
 //   may change from the old one to the new one at the least cost, as a
 //   range: for a missing line the lines before which it may go, for an
-//   extra one the lines that may be it. The costs are learnt without the
-//   records kept, but for those that show the old reading: the others may
-//   be read off, and would have taught the old reading to fit them. A range that reaches the first
-//   line kept (but for the text's first) may reach further back: said so.
+//   extra one the lines that may be it. The costs are learnt from the
+//   records before those, and from those only the ones that show the old
+//   reading (learnt or not): the others may be read off, and would teach
+//   the old reading to fit them. A range that reaches the first line kept
+//   (but for the text's first) may reach further back: said so.
 // - Which one: for one extra line, the lines each of which, taken out,
 //   leaves every line kept fitting its field, when they are one run (in
 //   the text's first record, only where its first line is text: no other
@@ -68,7 +69,7 @@ struct recordshape {
     std::uint32_t mask[shapes] = {};
     long long line[grouplines] = {}; // the line each field was read from
     bool consecutive = false;        // or only line[0], the fields' lines following it
-    signed char learntat = -1;       // the reading it was learnt from at, or -1
+    signed char learntat = -1;       // the reading it was learnt at, or -1 (not learnt from)
 };
 
 inline long long lineof(const recordshape& r, int field) {

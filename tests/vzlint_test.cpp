@@ -285,6 +285,28 @@ TEST_F(vzlint, regressionAnEditInTheFirstRecordWasPlacedAfterIt) {
     EXPECT_EQ(shifts(r.console),
               std::vector<std::string>{"vzdata.txt:1: record 0: out of step: a line is extra between line 1 and line 102"})
         << r.console;
+
+    // A line missing from the first record, where names and reals are
+    // both wide numbers and little else tells the reading: learnt at once,
+    // the first record, read off, made the next ones fit the old reading as
+    // well, and the range began four records on.
+    names.assign(11, "");
+    for (int n = 0; n < 11; ++n)
+        names[static_cast<std::size_t>(n)] = n == 0 || n == 3 ? "Record " + std::to_string(n) : "00" + std::to_string(378468 + n);
+    lines = cleanlines(11, names);
+    for (int n = 0; n < 11; ++n)
+        lines[static_cast<std::size_t>(20 * n + 19)] = std::to_string(40000 + n);
+    lines[35] = "-1832837";
+    lines[54] = "-1550517";
+    lines[55] = "1799090";
+    lines[59] = "14916";
+    lines[99] = "15238";
+    lines.erase(lines.begin() + 18); // line 19
+    writefile(dir / "vzdata.txt", join(lines));
+    r = runin(VZLINT_EXE, {});
+    EXPECT_TRUE(r.console.starts_with("vzdata.txt:2: record 0: out of step: a line is missing between line 2 and "
+                                      "line 60 "))
+        << r.console;
 }
 
 // Regression: the out-of-step finding came after the findings it explains,
