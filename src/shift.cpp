@@ -179,8 +179,9 @@ bool fits(const shiftstate& s, const recordshape& r, int d) {
 }
 
 // Adds a record's shapes, read at reading d, to the counts by kind of field
-// (`sign` 1), or takes them out again (-1).
-void count(long long (&counts)[3][shapes], const recordshape& r, int d, int sign) {
+// (`sign` 1), or takes them out again (-1). Inlined: learning calls it for
+// every record.
+[[gnu::always_inline]] inline void count(long long (&counts)[3][shapes], const recordshape& r, int d, int sign) {
     std::uint32_t name = std::uint32_t{1} << namefieldat(d), real = std::uint32_t{1} << realfieldat(d);
     std::uint32_t values = present(r) & ~(name | real);
     for (int sh = 0; sh < shapes; ++sh) {
@@ -236,7 +237,7 @@ void fillwindow(const shiftstate& s, const pricing& p, long long from, int oldda
 
 // The record's cost at every reading: as if every line held a value, less
 // that for the two that hold the name and the real, plus theirs.
-void costs(const int (&cost)[3][shapes], const shaped& r, int* out) {
+[[gnu::always_inline]] inline void costs(const int (&cost)[3][shapes], const shaped& r, int* out) {
     int values = 0;
     int asvalue[grouplines], asname[grouplines], asreal[grouplines];
     for (int f = 0; f < fields; ++f) {
