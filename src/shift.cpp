@@ -491,20 +491,26 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     // A shift of more lines than one, rarer, takes twice the evidence: two
     // odd lines side by side (typos) may give one the evidence of two. The
     // readings one line off are those next to the current one.
-    int best = -1, most = 0, any = 0;
+    int any = 0, highest = 0;
+    for (int d = 0; d < fields; ++d) {
+        any |= s.evidence[d];
+        highest = std::max<int>(highest, peak[d]);
+    }
+    s.pending = any != 0;
+    // Where no reading rose to two lines' worth, as most records, only the
+    // evidence at the record's end counts.
+    int best = -1, most = 0;
     int ahead = s.offset == fields - 1 ? 0 : s.offset + 1, behind = s.offset == 0 ? fields - 1 : s.offset - 1;
     for (int d = 0; d < fields; ++d) {
         bool oneoff = d == ahead || d == behind;
         int e = oneoff ? s.evidence[d] : s.evidence[d] / 2;
-        if ((oneoff ? peak[d] : peak[d] / 2) >= risen)
+        if (highest >= risen && (oneoff ? peak[d] : peak[d] / 2) >= risen)
             e = std::max(e, enough);
-        any |= s.evidence[d];
         if (e > most) {
             most = e;
             best = d;
         }
     }
-    s.pending = any != 0;
     if (best >= 0 && most >= enough)
         return confirm(s, best, s.fed - kept);
     if (!partial)
