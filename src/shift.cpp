@@ -15,6 +15,7 @@ constexpr int ceiling = 64 * enough; // evidence is not kept beyond this
 static_assert(ceiling + costliest <= INT16_MAX, "evidence is kept in 16 bits");
 constexpr int oneline = 8 * unit;    // what one line can give: a shift takes two lines at least, a typo is one
 constexpr int risen = 2 * oneline;   // evidence that says a shift where it rose to it within a record (feedshift)
+constexpr long long risenafter = 16; // ... once the costs are learnt from this many records
 constexpr int slight = unit;         // a line that fits another kind of field this little better tells nothing
 constexpr int near = 5 * unit;       // places whose cost is this close to the least are as good
 constexpr int against = 6 * unit;    // a line read off that fits the old reading this much better disproves
@@ -467,7 +468,10 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     // Evidence that rose to two whole lines' worth at some line of the
     // record says the shift too, though the record's later lines took it
     // back: two edits a record apart that cancel leave a few lines read
-    // off, and the record of the second is back in step by its end.
+    // off, and the record of the second is back in step by its end. Not
+    // before the costs are learnt from `risenafter` records: the prior's
+    // let the odd but usual lines of some sources (blank columns, names
+    // that look like reals) rise so far in the first records.
     std::uint32_t gives = linesin(r, s.gives);
     std::int16_t peak[grouplines];
     std::copy(std::begin(s.evidence), std::end(s.evidence), peak);
@@ -504,7 +508,7 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
     for (int d = 0; d < fields; ++d) {
         bool oneoff = d == ahead || d == behind;
         int e = oneoff ? s.evidence[d] : s.evidence[d] / 2;
-        if (highest >= risen && (oneoff ? peak[d] : peak[d] / 2) >= risen)
+        if (highest >= risen && s.learnt >= risenafter && (oneoff ? peak[d] : peak[d] / 2) >= risen)
             e = std::max(e, enough);
         if (e > most) {
             most = e;

@@ -21,11 +21,12 @@
 //   the sum over the lines since it was last 0 of (cost at the current
 //   reading - cost at d), each line giving at most 8 nats, never below 0.
 //   A shift to d by one line is said when its evidence reaches `enough`
-//   (14 nats) at the end of a record, or rose to 16 nats (two lines' worth)
-//   at some line of it, by more lines at twice that: it takes two lines
-//   that fit d better (a name read as a value and a value read as the
-//   name, say), so that an odd line (a typo, a wrap, a long number) never
-//   gets there, and two edits a record apart that cancel are told. A
+//   (14 nats) at the end of a record, or rose to 16 nats (two lines'
+//   worth) at some line of it once 16 records are learnt from, by more
+//   lines at twice that: it takes two lines that fit d better (a name read
+//   as a value and a value read as the name, say), so that an odd line (a
+//   typo, a wrap, a long number) never gets there, and two edits a record
+//   apart that cancel are told. A
 //   record whose every line is usual at the current reading (common
 //   there, or fitting no other kind of field more than a nat better),
 //   while no evidence is pending, is not weighed.
