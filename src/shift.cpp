@@ -71,11 +71,6 @@ void taught(const long long (&counts)[3][shapes], int k, double* out) {
 
 // The costs of the shapes at each kind of field, from counts of them, and
 // which shapes fit it and which are common there.
-struct pricing {
-    int cost[3][shapes];
-    std::uint8_t plausible[3], usual[3];
-};
-
 pricing price(const long long (&counts)[3][shapes]) {
     pricing out{};
     for (int k = 0; k < 3; ++k) {
@@ -99,20 +94,17 @@ void unusualat(shiftstate& s) {
     std::uint32_t name = std::uint32_t{1} << namefieldat(s.offset), real = std::uint32_t{1} << realfieldat(s.offset);
     std::uint32_t fieldsof[3] = {name, allfields & ~(name | real), real}; // by kind of field
     for (int sh = 0; sh < shapes; ++sh) {
-        int least = std::min({s.cost[namekind][sh], s.cost[valuekind][sh], s.cost[realkind][sh]});
+        int least = std::min({s.priced.cost[namekind][sh], s.priced.cost[valuekind][sh], s.priced.cost[realkind][sh]});
         s.unusual[sh] = s.gives[sh] = 0;
         for (int k = 0; k < 3; ++k) {
-            s.unusual[sh] |= s.usual[k] >> sh & 1 ? 0 : fieldsof[k];
-            s.gives[sh] |= s.cost[k][sh] > least ? fieldsof[k] : 0;
+            s.unusual[sh] |= s.priced.usual[k] >> sh & 1 ? 0 : fieldsof[k];
+            s.gives[sh] |= s.priced.cost[k][sh] > least ? fieldsof[k] : 0;
         }
     }
 }
 
 void recost(shiftstate& s) {
-    pricing p = price(s.counts);
-    std::copy(&p.cost[0][0], &p.cost[0][0] + 3 * shapes, &s.cost[0][0]);
-    std::copy(std::begin(p.plausible), std::end(p.plausible), s.plausible);
-    std::copy(std::begin(p.usual), std::end(p.usual), s.usual);
+    s.priced = price(s.counts);
     // A line whose shape costs at most a nat less at every other kind of
     // field gives no other reading evidence to speak of: a record of such
     // lines and common ones passes unweighed as well.
@@ -120,8 +112,8 @@ void recost(shiftstate& s) {
         for (int sh = 0; sh < shapes; ++sh) {
             bool least = true;
             for (int other = 0; other < 3; ++other)
-                least = least && s.cost[other][sh] + slight >= s.cost[k][sh];
-            s.usual[k] = static_cast<std::uint8_t>(s.usual[k] | (least ? 1 << sh : 0));
+                least = least && s.priced.cost[other][sh] + slight >= s.priced.cost[k][sh];
+            s.priced.usual[k] = static_cast<std::uint8_t>(s.priced.usual[k] | (least ? 1 << sh : 0));
         }
     }
     unusualat(s);
@@ -176,7 +168,7 @@ std::uint32_t linesin(const recordshape& r, const std::uint32_t* fieldsbyshape) 
 
 // Whether every line the record has fits reading d.
 bool fits(const shiftstate& s, const recordshape& r, int d) {
-    return misfits(s.plausible, r, d) == 0;
+    return misfits(s.priced.plausible, r, d) == 0;
 }
 
 // Adds a record's shapes, read at reading d, to the counts by kind of field
@@ -397,7 +389,7 @@ shiftfound confirm(shiftstate& s, int to, long long held) {
 // Whether no other reading costs the record less than the current one.
 bool bestread(const shiftstate& s, const shaped& r) {
     int c[grouplines];
-    costs(s.cost, r, c);
+    costs(s.priced.cost, r, c);
     for (int d = 0; d < fields; ++d)
         if (c[d] < c[s.offset])
             return false;
@@ -479,8 +471,9 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
         int sh = lines.of[f];
         if (sh < 0)
             continue;
-        int now = s.cost[kindat(f, s.offset)][sh], asvalue = std::min(oneline, now - s.cost[valuekind][sh]);
-        int asname = std::min(oneline, now - s.cost[namekind][sh]), asreal = std::min(oneline, now - s.cost[realkind][sh]);
+        const auto& cost = s.priced.cost;
+        int now = cost[kindat(f, s.offset)][sh], asvalue = std::min(oneline, now - cost[valuekind][sh]);
+        int asname = std::min(oneline, now - cost[namekind][sh]), asreal = std::min(oneline, now - cost[realkind][sh]);
         std::int16_t add[grouplines];
         std::fill(std::begin(add), std::end(add), static_cast<std::int16_t>(asvalue));
         add[namefieldat(f)] = static_cast<std::int16_t>(asname); // the reading at which the line is the name
@@ -501,8 +494,8 @@ std::optional<shiftfound> feedshift(shiftstate& s, bool partial) {
         highest = std::max<int>(highest, peak[d]);
     }
     s.pending = any != 0;
-    // Where no reading rose to two lines' worth, as most records, only the
-    // evidence at the record's end counts.
+    // Where no reading rose to two lines' worth, as in most records, only
+    // the evidence at the record's end counts.
     int best = -1, most = 0;
     int ahead = s.offset == fields - 1 ? 0 : s.offset + 1, behind = s.offset == 0 ? fields - 1 : s.offset - 1;
     for (int d = 0; d < fields; ++d) {
@@ -546,11 +539,13 @@ bool anytallied(const shapetally& t, Test test) {
 } // namespace
 
 bool fitsall(const shiftstate& s, const shapetally& t) {
-    return !anytallied(t, [&](int now, int was, int sh) { return s.cost[now][sh] - s.cost[was][sh] >= against; });
+    const auto& cost = s.priced.cost;
+    return !anytallied(t, [&](int now, int was, int sh) { return cost[now][sh] - cost[was][sh] >= against; });
 }
 
 bool tellsold(const shiftstate& s, const shapetally& t) {
-    return anytallied(t, [&](int now, int was, int sh) { return (s.plausible[now] >> sh & 1) && !(s.plausible[was] >> sh & 1); });
+    const std::uint8_t* fit = s.priced.plausible;
+    return anytallied(t, [&](int now, int was, int sh) { return (fit[now] >> sh & 1) && !(fit[was] >> sh & 1); });
 }
 
 bool fitsreading(const shiftstate& s) {

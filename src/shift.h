@@ -11,10 +11,10 @@
 // shapes (shape in finding.h), learnt from the records read (while some
 // evidence is pending, 5 records behind, so that those read off before a
 // shift is said are passed over; the text's first never before its second
-// is weighed), with a prior that names are text, values integers and reals other numbers, so
-// that numeric names and integer-valued reals are learnt too. A line costs
-// -ln P(its shape | the kind of field it holds); a reading's cost is the sum
-// of its lines' costs, in 1/16 of a nat.
+// is weighed), with a prior that names are text, values integers and reals
+// other numbers, so that numeric names and integer-valued reals are learnt
+// too. A line costs -ln P(its shape | the kind of field it holds); a
+// reading's cost is the sum of its lines' costs, in 1/16 of a nat.
 //
 // Contract:
 // - For each reading d other than the current one, the evidence for d is
@@ -26,10 +26,9 @@
 //   lines at twice that: it takes two lines that fit d better (a name read
 //   as a value and a value read as the name, say), so that an odd line (a
 //   typo, a wrap, a long number) never gets there, and two edits a record
-//   apart that cancel are told. A
-//   record whose every line is usual at the current reading (common
-//   there, or fitting no other kind of field more than a nat better),
-//   while no evidence is pending, is not weighed.
+//   apart that cancel are told. A record whose every line is usual at the
+//   current reading (common there, or fitting no other kind of field more
+//   than a nat better), while no evidence is pending, is not weighed.
 // - At the end of the text, the count of lines tells the last reading: a
 //   shift to it by one line is said on any evidence (a line missing or extra
 //   in the last records, which have no records after them to tell); not in
@@ -84,13 +83,18 @@ inline void setshape(recordshape& r, int field, shape s) {
 // The writer's kinds of field.
 enum fieldkind : std::uint8_t { namekind, valuekind, realkind };
 
+// What the shapes cost at each kind of field, from counts of them.
+struct pricing {
+    int cost[3][shapes] = {};       // -ln P, 1/16 nats
+    std::uint8_t plausible[3] = {}; // the shapes each kind of field has often enough to fit it at all
+    std::uint8_t usual[3] = {};     // ... for a record to pass unweighed: common ones (and, in the costs
+                                    // learnt, those that cost no less at another kind of field)
+};
+
 struct shiftstate {
     int offset = 0;                 // the current reading
     long long counts[3][shapes] = {}; // shapes of the records learnt from, by kind of field
-    int cost[3][shapes] = {};       // -ln P, 1/16 nats
-    std::uint8_t plausible[3] = {}; // the shapes each kind of field has often enough to fit it at all
-    std::uint8_t usual[3] = {};     // ... for a record to pass unweighed: common ones, and those that cost no
-                                    // less at another kind of field
+    pricing priced;                 // what the counts make each shape cost at each kind of field
     std::int16_t evidence[grouplines] = {}; // for each reading, against the current one
     bool pending = false;           // some of it is not 0
     std::uint32_t unusual[shapes] = {}; // for each shape, the fields where it is not usual at the current reading
