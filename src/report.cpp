@@ -3,6 +3,7 @@
 #include "numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <charconv>
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr std::size_t longest = 2048; // a text line, cut to fit (a file name may be as long as a path)
+constexpr std::size_t jsonmost = 4 * longest; // a JSON line, cut to fit
 
 // A line as it is written, cut to `size` bytes.
 struct line {
@@ -51,16 +53,28 @@ void add(line& l, long long value) {
     add(l, {digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)});
 }
 
-// A field's name: "name", "value K" or "real" (a field of a record).
-void addfield(line& l, int field) {
-    if (field == namefield) {
-        add(l, "name");
-    } else if (field == realfield) {
-        add(l, "real");
-    } else {
-        add(l, "value ");
-        add(l, field);
+// The fields' names: "name", "value K" or "real" (a field of a record).
+struct fieldname {
+    char text[8];
+    std::size_t size;
+};
+constexpr auto fieldnames = [] {
+    std::array<fieldname, realfield + 1> names{};
+    names[namefield] = {{'n', 'a', 'm', 'e'}, 4};
+    names[realfield] = {{'r', 'e', 'a', 'l'}, 4};
+    for (int field = 1; field < realfield; ++field) {
+        fieldname& n = names[static_cast<std::size_t>(field)];
+        n = {{'v', 'a', 'l', 'u', 'e', ' '}, 6};
+        if (field >= 10)
+            n.text[n.size++] = static_cast<char>('0' + field / 10);
+        n.text[n.size++] = static_cast<char>('0' + field % 10);
     }
+    return names;
+}();
+
+void addfield(line& l, int field) {
+    const fieldname& n = fieldnames[static_cast<std::size_t>(field)];
+    add(l, std::string_view{n.text, n.size});
 }
 
 // Writes the line with its LF, cut to `longest` bytes in all.
@@ -141,13 +155,12 @@ void puttext(printer& p, const finding& f) {
     putline(*p.out, l);
 }
 
+// The line is written in the output's own room, with no copy.
 void putjson(printer& p, const finding& f) {
-    constexpr std::size_t most = 4 * longest;
-    char text[most];
-    line l{text, most};
+    line l{reserve(*p.out, jsonmost), jsonmost};
     if (p.head.empty()) {
         add(l, "{\"file\":");
-        addjson(l, p.file, most - longest);
+        addjson(l, p.file, jsonmost - longest);
         add(l, ",\"line\":");
         p.head.assign(l.text, l.n);
     } else {
@@ -155,10 +168,17 @@ void putjson(printer& p, const finding& f) {
     }
     add(l, f.line);
     add(l, ",\"record\":");
-    if (f.field == endoffile)
+    if (f.field == endoffile) {
         add(l, "null");
-    else
-        add(l, f.record);
+    } else {
+        // A record's findings come one after another: its number is
+        // written out once for them.
+        if (f.record != p.record) {
+            p.record = f.record;
+            p.recordsize = static_cast<std::size_t>(std::to_chars(p.recordtext, p.recordtext + sizeof p.recordtext, f.record).ptr - p.recordtext);
+        }
+        add(l, std::string_view{p.recordtext, p.recordsize});
+    }
     add(l, ",\"field\":");
     if (f.field < 0) {
         add(l, "null");
@@ -170,7 +190,7 @@ void putjson(printer& p, const finding& f) {
     add(l, ",\"kind\":\"");
     add(l, kindnames[static_cast<std::size_t>(f.what)]);
     add(l, "\",\"message\":");
-    addjson(l, f.message, most);
+    addjson(l, f.message, jsonmost);
     add(l, severityof(f.what) == severity::note ? ",\"severity\":\"note\"" : ",\"severity\":\"warning\"");
     if (f.what == kind::outofstep) {
         add(l, ",\"lastline\":");
@@ -198,7 +218,7 @@ void putjson(printer& p, const finding& f) {
         }
     }
     add(l, "}\n");
-    put(*p.out, {l.text, l.n});
+    commit(*p.out, l.text + l.n);
 }
 
 } // namespace

@@ -46,6 +46,9 @@ struct printer {
     long long max = 20;    // findings printed in full in the text form
     long long shown = 0;   // of them printed so far
     std::string head;      // the JSON form's opening, the file's name in it escaped once: made at the first finding
+    long long record = -1; // the record the JSON form wrote last, and its digits
+    char recordtext[24] = {};
+    std::size_t recordsize = 0;
 };
 
 // Prints a finding: in the text form while fewer than `max` have been
