@@ -378,13 +378,45 @@ struct quickline {
     return true;
 }
 
+// Whether a real (its sign; its significand's digits from `first`, with
+// the point, if any, at `intend` and `fraction` digits after it; its
+// exponent x) is too large or too small for a double whatever its digits
+// are: then its flaw, and the value it reads as (infinity or zero, signed).
+// With its first digit other than 0 in the place of 10^k, the number lies
+// from 10^(k + x) up to below 10^(k + x + 1): beyond the largest double
+// (below 1.8e308) where k + x >= 309, and rounded to zero where
+// 10^(k + x + 1) <= 10^-324, below half the smallest (2^-1075, about
+// 2.5e-324).
+bool beyondrange(verdict& v, const char* s, bool negative, std::size_t first, std::size_t intend, std::size_t fraction,
+                 long long x, double& value) {
+    long long k = static_cast<long long>(intend - first) - 1;
+    const char* d = s + first;
+    const char* end = s + intend + (fraction > 0 ? 1 + fraction : 0);
+    for (; d != end && (*d == '0' || *d == '.'); ++d)
+        k -= *d == '0';
+    if (d == end)
+        return false; // zero: the full check tells what it reads as
+    if (k + x >= 309) {
+        value = negative ? -HUGE_VAL : HUGE_VAL;
+        add(v, kind::overflow, {}, 0, value);
+        return true;
+    }
+    if (k + x <= -325) {
+        value = negative ? -0.0 : 0.0;
+        add(v, kind::underflow, {}, 0, value);
+        return true;
+    }
+    return false;
+}
+
 // The real check of a short line: its number found as runs of bits, and
 // its value read only where a flaw needs it. False where the full check
-// must tell: a word (inf, nan), or a number that might be cut, too large
-// or too small for a double (more than 21 digits, leading zeros counted;
-// or with exponent x, i digits before the point and f after it, not
-// below 10^(i + x) <= 10^308 < 1.8e308 or, where not zero, not at least
-// 10^(x - f) >= 10^-323 > 4.9e-324).
+// must tell: a word (inf, nan), or a number that might be cut (more than
+// 21 digits, leading zeros counted), or one that might be too large or too
+// small for a double (with exponent x, i digits before the point and f
+// after it, not below 10^(i + x) <= 10^308 < 1.8e308 or, where not zero,
+// not at least 10^(x - f) >= 10^-323 > 4.9e-324) but is not so for
+// certain (beyondrange).
 [[gnu::always_inline]] inline bool quickreal(verdict& v, const char* s, std::size_t n) {
     quickline q = readquick(v, s, n);
     std::size_t r = runend(q.space, 0);
@@ -422,10 +454,18 @@ struct quickline {
         }
     }
     auto i = static_cast<long long>(before), f = static_cast<long long>(fraction);
-    if (i + f > 21 || i + x > 308 || x - f < -323)
+    if (i + f > 21)
         return false;
+    double value = 0;
+    bool read = false;
+    if (i + x > 308 || x - f < -323) {
+        // Too large or too small for certain, or the full reading tells.
+        read = beyondrange(v, s, first > r && s[r] == '-', first, intend, fraction, x, value);
+        if (!read)
+            return false;
+    }
     if (q.last > p) {
-        add(v, kind::textafter, {s + p, q.last - p}, 0, parsereal({s, q.n}));
+        add(v, kind::textafter, {s + p, q.last - p}, 0, read ? value : parsereal({s, q.n}));
         v.form = shape::text;
         return true;
     }
@@ -451,7 +491,9 @@ verdict checkint(std::string_view text, nulcr bytes) {
             add(v, kind::wraps, text.substr(0, form == integerwraps ? text.size() : intend), valueof(s));
         if (form >= fraction)
             add(v, kind::textafter, text.substr(intend), valueof(s));
-    } else if (!text.empty() && nodigitsstart(text[0])) {
+    } else if (text.empty()) {
+        add(v, kind::nodigits, text); // a blank line, as common as words
+    } else if (nodigitsstart(text[0])) {
         // A word where a value belongs, say: no digits for the integer
         // syntax, and mostly no number for the real one either.
         text = lookforstrays(v, text, bytes);
@@ -472,7 +514,9 @@ verdict checkreal(std::string_view text, nulcr bytes) {
     plain form = isshort(text.data(), text.size()) ? plainshort(text.data(), text.size(), intend) : other;
     if (form != other) {
         v.form = form == integer ? shape::integer : form == integerwraps ? shape::wide : shape::number;
-    } else if (!text.empty() && nonumberstart(text)) {
+    } else if (text.empty()) {
+        add(v, kind::nonumber, text);
+    } else if (nonumberstart(text)) {
         text = lookforstrays(v, text, bytes);
         add(v, kind::nonumber, trimmed(text));
     } else if (text.size() - 1 >= quickmost || !quickreal(v, text.data(), text.size())) {

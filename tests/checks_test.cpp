@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +170,27 @@ TEST(checks, quickAgreesWithSlow) {
         ASSERT_EQ(shown(checkint(l.text)), shown(checkintslowly(l.text))) << "int: " << t;
         ASSERT_EQ(shown(checkreal(l.text)), shown(checkrealslowly(l.text))) << "real: " << t;
     }
+}
+
+// Numbers near and beyond the range of a double: the quick check, which
+// tells those beyond it for certain by their digits, gives the slow one's
+// flaws and the very values they read as (the sign of zero and infinity
+// too).
+TEST(checks, quickAgreesWithSlowBeyondTheRange) {
+    const char* significands[] = {"1", "9", "17", "0.001", "000123", ".5", "5.", "0", "0.0", "12.34", "00.0009"};
+    const char* exponents[] = {"e305", "e306", "e307", "e308", "e309", "e310", "e400",  "e9999", "E+308",
+                               "e-320", "e-321", "e-322", "e-323", "e-324", "e-325", "e-326", "e-400", "e-9999"};
+    for (const char* sign : {"", "-", "+", " -", "\t"})
+        for (const char* m : significands)
+            for (const char* x : exponents)
+                for (const char* tail : {"", " ", " x", "kg"}) {
+                    std::string t = std::string(sign) + m + x + tail;
+                    line l(t);
+                    verdict quick = checkreal(l.text), slow = checkrealslowly(l.text);
+                    ASSERT_EQ(shown(quick), shown(slow)) << t;
+                    for (int i = 0; i < quick.count; ++i)
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(quick.found[i].x), std::bit_cast<std::uint64_t>(slow.found[i].x)) << t;
+                }
 }
 
 // The driver's quick way with words: every line that isword takes is one
