@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::size_t longest = 2048; // a text line, cut to fit (a file name may be as long as a path)
-constexpr std::size_t jsonmost = 4 * longest; // a JSON line, cut to fit
 
 // A line as it is written, cut to `size` bytes.
 struct line {
@@ -155,12 +154,13 @@ void puttext(printer& p, const finding& f) {
     putline(*p.out, l);
 }
 
-// The line is written in the output's own room, with no copy.
 void putjson(printer& p, const finding& f) {
-    line l{reserve(*p.out, jsonmost), jsonmost};
+    constexpr std::size_t most = 4 * longest;
+    char text[most];
+    line l{text, most};
     if (p.head.empty()) {
         add(l, "{\"file\":");
-        addjson(l, p.file, jsonmost - longest);
+        addjson(l, p.file, most - longest);
         add(l, ",\"line\":");
         p.head.assign(l.text, l.n);
     } else {
@@ -190,7 +190,7 @@ void putjson(printer& p, const finding& f) {
     add(l, ",\"kind\":\"");
     add(l, kindnames[static_cast<std::size_t>(f.what)]);
     add(l, "\",\"message\":");
-    addjson(l, f.message, jsonmost);
+    addjson(l, f.message, most);
     add(l, severityof(f.what) == severity::note ? ",\"severity\":\"note\"" : ",\"severity\":\"warning\"");
     if (f.what == kind::outofstep) {
         add(l, ",\"lastline\":");
@@ -218,7 +218,7 @@ void putjson(printer& p, const finding& f) {
         }
     }
     add(l, "}\n");
-    commit(*p.out, l.text + l.n);
+    put(*p.out, {l.text, l.n});
 }
 
 } // namespace
