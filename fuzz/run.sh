@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
-for what in convert lint real int; do
+for what in convert lint real int checks; do
   mkdir -p "build/fuzz/corpus/$what"
   log="build/fuzz/$what.log"
   status=0
