@@ -2,10 +2,12 @@
 // what the slow one gives, flaw for flaw (the text each quotes, what it
 // reads as, bit for bit: the sign of a zero or an infinity too) and the
 // same shape; what a check finds does not depend on the bytes around the
-// line, which it may read (8 before it, 64 after it); told that a line
-// holds no NUL and no CR, it finds the same; and a word the driver takes
-// the quick way holds only that word's flaw.
+// line, which it may read (8 before it, 64 after it); given the integer's
+// value as the scan reads it, or told that a line holds no NUL and no CR,
+// it finds the same; and a word the driver takes the quick way holds only
+// that word's flaw.
 #include "checks.h"
+#include "numbers.h"
 
 #include <bit>
 #include <cstdint>
@@ -42,7 +44,8 @@ void checkline(std::string_view line) {
     placed a(line, 'x', '\0'), b(line, '9', '7');
     bool stray = line.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos;
     verdict i = checkint(a.text), r = checkreal(a.text);
-    if (!same(i, checkintslowly(a.text)) || !same(i, checkint(b.text)))
+    if (!same(i, checkintslowly(a.text)) || !same(i, checkint(b.text)) ||
+        !same(i, checkint(a.text, nulcr::unknown, parseint(a.text))))
         std::abort();
     if (!same(r, checkrealslowly(a.text)) || !same(r, checkreal(b.text)))
         std::abort();

@@ -273,8 +273,11 @@ void checkrealfully(verdict& v, std::string_view text, nulcr bytes) {
 }
 
 // What the integer syntax reads from a line that holds a number (a stop
-// byte after it, as a line end is, and 8 readable bytes).
-std::int16_t valueof(const char* s) {
+// byte after it, as a line end is, and 8 readable bytes): `known` where
+// it was read before.
+std::int16_t valueof(const char* s, int known) {
+    if (known != notread)
+        return static_cast<std::int16_t>(known);
     const char* stop;
     return scanint(s, stop);
 }
@@ -353,7 +356,7 @@ struct quickline {
 
 // The integer check of a short line, with no branch on its shape: blanks,
 // a sign and digits found as runs of bits, then what follows them.
-[[gnu::always_inline]] inline bool quickint(verdict& v, const char* s, std::size_t n) {
+[[gnu::always_inline]] inline bool quickint(verdict& v, const char* s, std::size_t n, int known) {
     quickline q = readquick(v, s, n);
     std::size_t b = runend(q.blank, 0);
     bool negative = b < q.n && s[b] == '-';
@@ -365,7 +368,7 @@ struct quickline {
             v.form = shapeofnodigits({s, q.n});
         return true;
     }
-    std::int16_t value = valueof(s);
+    std::int16_t value = valueof(s, known);
     bool wide = outside(s + first, s + end, negative);
     if (wide)
         add(v, kind::wraps, {s + b, end - b}, value);
@@ -480,7 +483,7 @@ bool beyondrange(verdict& v, const char* s, bool negative, std::size_t first, st
 
 // Each check builds the one verdict it returns, for the compiler to build
 // it in place.
-verdict checkint(std::string_view text, nulcr bytes) {
+verdict checkint(std::string_view text, nulcr bytes, int value) {
     verdict v;
     const char* s = text.data();
     std::size_t intend = 0;
@@ -488,9 +491,9 @@ verdict checkint(std::string_view text, nulcr bytes) {
     if (form != other) {
         v.form = form == integer ? shape::integer : form == integerwraps ? shape::wide : shape::number;
         if (form == integerwraps || form == fractionwraps)
-            add(v, kind::wraps, text.substr(0, form == integerwraps ? text.size() : intend), valueof(s));
+            add(v, kind::wraps, text.substr(0, form == integerwraps ? text.size() : intend), valueof(s, value));
         if (form >= fraction)
-            add(v, kind::textafter, text.substr(intend), valueof(s));
+            add(v, kind::textafter, text.substr(intend), valueof(s, value));
     } else if (text.empty()) {
         add(v, kind::nodigits, text); // a blank line, as common as words
     } else if (nodigitsstart(text[0])) {
@@ -499,7 +502,7 @@ verdict checkint(std::string_view text, nulcr bytes) {
         text = lookforstrays(v, text, bytes);
         add(v, kind::nodigits, trimmed(text));
         v.form = nonumberstart(text) ? shape::text : shapeofnodigits(text);
-    } else if (text.size() - 1 >= quickmost || !quickint(v, s, text.size())) {
+    } else if (text.size() - 1 >= quickmost || !quickint(v, s, text.size(), value)) {
         checkintfully(v, text, bytes);
     }
     return v;
@@ -563,7 +566,7 @@ shape shapeof(std::string_view text) {
         return form == integer ? shape::integer : form == integerwraps ? shape::wide : shape::number;
     if (text.size() - 1 < quickmost) {
         verdict scratch;
-        if (quickint(scratch, text.data(), text.size()))
+        if (quickint(scratch, text.data(), text.size(), 0)) // the shape alone: no value is read
             return scratch.form;
     }
     intform i = readint(text);

@@ -14,6 +14,7 @@
 #include "finding.h"
 #include "numbers.h"
 
+#include <climits>
 #include <cstddef>
 #include <string_view>
 
@@ -31,8 +32,11 @@ struct verdict {
 enum class nulcr : bool { unknown, none };
 
 // An integer line: no-digits (and why it reads as 0 though it has digits),
-// wraps, text-after, a NUL or a lone CR.
-verdict checkint(std::string_view text, nulcr bytes = nulcr::unknown);
+// wraps, text-after, a NUL or a lone CR. `value`, where the caller has it,
+// is what the integer syntax reads from the line (the kernel's scan gives
+// it for every line of a group), which the check then need not read again.
+inline constexpr int notread = INT_MIN;
+verdict checkint(std::string_view text, nulcr bytes = nulcr::unknown, int value = notread);
 
 // A real line: no-number, digits-cut, overflow, underflow, text-after, a NUL
 // or a lone CR. The value is read only where a flaw needs it.

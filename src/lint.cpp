@@ -574,27 +574,29 @@ bool checkgroup(checker& ch, textsource& src) {
     return missing > 0;
 }
 
-// A value line of a group (its name line at `nameline`) checked, into
-// `shapes`: a word the quick way, with no verdict built; any other line by
-// its check.
-void checkfield(checker& ch, long long nameline, int field, std::string_view text, nulcr bytes, recordshape& shapes) {
+// A value line of a group (its name line at `nameline`, its value as the
+// scan read it) checked, into `shapes`: a word the quick way, with no
+// verdict built; any other line by its check.
+void checkfield(checker& ch, long long nameline, int field, std::string_view text, std::int16_t value, nulcr bytes,
+                recordshape& shapes) {
     if (bytes == nulcr::none && isword(text)) {
         note(ch, nameline + field, field, wordflaw(kind::nodigits, text));
         setshape(shapes, field, shape::text);
         return;
     }
-    verdict v = checkint(text, bytes);
+    verdict v = checkint(text, bytes, value);
     noteall(ch, nameline + field, field, v);
     setshape(shapes, field, v.form);
 }
 
-// One record group's lines, from the line ends the scan found (`group`,
-// its name line from `start`), into `shapes`. The integer lines the kernel
-// marked clean need nothing more; those it marked as fractions, nothing
-// more while their findings can only be counted (`fractions`); and no line
-// a look for NUL and CR where the scan found none (`bytes`).
-void checklines(checker& ch, const char* base, std::uint32_t start, const std::uint32_t* group, std::uint32_t clean,
-                std::uint32_t fractions, nulcr bytes, long long nameline, recordshape& shapes) {
+// One record group's lines, from the line ends and the values the scan
+// found (`group`, its name line from `start`; `values`), into `shapes`.
+// The integer lines the kernel marked clean need nothing more; those it
+// marked as fractions, nothing more while their findings can only be
+// counted (`fractions`); and no line a look for NUL and CR where the scan
+// found none (`bytes`).
+void checklines(checker& ch, const char* base, std::uint32_t start, const std::uint32_t* group, const std::int16_t* values,
+                std::uint32_t clean, std::uint32_t fractions, nulcr bytes, long long nameline, recordshape& shapes) {
     std::string_view name{base + start, textend(group[0]) - start};
     verdict n = checkname(name, true, ch.at.record == 0, bytes);
     noteall(ch, nameline, namefield, n);
@@ -603,8 +605,8 @@ void checklines(checker& ch, const char* base, std::uint32_t start, const std::u
     for (std::uint32_t other = ~(clean | fractions) & 0x3ffff; other; other &= other - 1) {
         int field = std::countr_zero(other) + 1;
         const char* from = base + nextstart(group[field - 1]);
-        checkfield(ch, nameline, field, {from, static_cast<std::size_t>(base + textend(group[field]) - from)}, bytes,
-                   shapes);
+        checkfield(ch, nameline, field, {from, static_cast<std::size_t>(base + textend(group[field]) - from)},
+                   values[field - 1], bytes, shapes);
     }
     if (fractions != 0 && ch.record.counting && !ignored(ch, kind::textafter))
         countmany(ch, kind::textafter, countbits(fractions));
@@ -654,12 +656,12 @@ std::size_t checkwhole(checker& ch, textsource& src) {
         bool secondlook = ch.record.keep && ch.st.on && ch.out.how == form::text;
         ch.record.keep = ch.record.keep && !secondlook;
         std::uint32_t fractions = ch.record.keep ? 0 : marked[g] & 0x3ffff & ~clean[g];
-        checklines(ch, base, start, group, clean[g], fractions, seen, nameline, shapes);
+        checklines(ch, base, start, group, values + g * valuecount, clean[g], fractions, seen, nameline, shapes);
         if (secondlook && !fitsreading(ch.shift)) {
             ch.record.counting = false;
             ch.record.keep = true;
             std::fill(std::begin(shapes.mask), std::end(shapes.mask), 0);
-            checklines(ch, base, start, group, clean[g], 0, seen, nameline, shapes);
+            checklines(ch, base, start, group, values + g * valuecount, clean[g], 0, seen, nameline, shapes);
         }
         ch.at.line = nameline + realfield;
         ch.at.nextline = ch.at.line + 1;

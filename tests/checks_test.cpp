@@ -158,7 +158,8 @@ TEST(checks, nameLines) {
 }
 
 // Short lines of the bytes that numbers are made of, and of those that
-// break them: the quick checks give what the slow ones give.
+// break them: the quick checks give what the slow ones give, whether they
+// read the integer's value themselves or are given it as the scan reads it.
 TEST(checks, quickAgreesWithSlow) {
     const std::string alphabet = "0123456789000999-+.eE \t\v\r\0xin,";
     std::mt19937 random(7);
@@ -168,6 +169,8 @@ TEST(checks, quickAgreesWithSlow) {
             t += alphabet[random() % alphabet.size()];
         line l(t);
         ASSERT_EQ(shown(checkint(l.text)), shown(checkintslowly(l.text))) << "int: " << t;
+        ASSERT_EQ(shown(checkint(l.text, nulcr::unknown, parseint(l.text))), shown(checkintslowly(l.text)))
+            << "int, its value given: " << t;
         ASSERT_EQ(shown(checkreal(l.text)), shown(checkrealslowly(l.text))) << "real: " << t;
     }
 }
