@@ -594,9 +594,13 @@ void checkfield(checker& ch, long long nameline, int field, std::string_view tex
 // The integer lines the kernel marked clean need nothing more; those it
 // marked as fractions, nothing more while their findings can only be
 // counted (`fractions`); and no line a look for NUL and CR where the scan
-// found none (`bytes`).
-void checklines(checker& ch, const char* base, std::uint32_t start, const std::uint32_t* group, const std::int16_t* values,
-                std::uint32_t clean, std::uint32_t fractions, nulcr bytes, long long nameline, recordshape& shapes) {
+// found none (`bytes`). The checks are built into it (flatten): where
+// every line is odd, their calls, one a line, cost as much as a good part
+// of a check (7.5% of the instructions on a source of dirty lines, 2% of
+// the time).
+[[gnu::flatten]] void checklines(checker& ch, const char* base, std::uint32_t start, const std::uint32_t* group,
+                                 const std::int16_t* values, std::uint32_t clean, std::uint32_t fractions, nulcr bytes,
+                                 long long nameline, recordshape& shapes) {
     std::string_view name{base + start, textend(group[0]) - start};
     verdict n = checkname(name, true, ch.at.record == 0, bytes);
     noteall(ch, nameline, namefield, n);
