@@ -174,8 +174,9 @@ void putjson(printer& p, const finding& f) {
         // A record's findings come one after another: its number is
         // written out once for them.
         if (f.record != p.record) {
+            char* end = std::to_chars(p.recordtext, p.recordtext + sizeof p.recordtext, f.record).ptr;
             p.record = f.record;
-            p.recordsize = static_cast<std::size_t>(std::to_chars(p.recordtext, p.recordtext + sizeof p.recordtext, f.record).ptr - p.recordtext);
+            p.recordsize = static_cast<std::size_t>(end - p.recordtext);
         }
         add(l, std::string_view{p.recordtext, p.recordsize});
     }

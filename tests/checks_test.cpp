@@ -192,7 +192,9 @@ TEST(checks, quickAgreesWithSlowBeyondTheRange) {
                     verdict quick = checkreal(l.text), slow = checkrealslowly(l.text);
                     ASSERT_EQ(shown(quick), shown(slow)) << t;
                     for (int i = 0; i < quick.count; ++i)
-                        ASSERT_EQ(std::bit_cast<std::uint64_t>(quick.found[i].x), std::bit_cast<std::uint64_t>(slow.found[i].x)) << t;
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(quick.found[i].x),
+                                  std::bit_cast<std::uint64_t>(slow.found[i].x))
+                            << t;
                 }
 }
 
