@@ -8,6 +8,7 @@
 // that word's flaw.
 #include "checks.h"
 #include "numbers.h"
+#include "placedline.h"
 
 #include <bit>
 #include <cstdint>
@@ -16,15 +17,6 @@
 #include <string_view>
 
 namespace {
-
-// A line as the reader's block holds it, with the bytes around it given.
-struct placed {
-    std::string store;
-    std::string_view text;
-    placed(std::string_view t, char before, char after)
-        : store(std::string(8, before) + std::string(t) + "\n" + std::string(64, after)),
-          text(store.data() + 8, t.size()) {}
-};
 
 bool same(const flaw& a, const flaw& b) {
     return a.what == b.what && a.a == b.a && std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
@@ -41,7 +33,7 @@ bool same(const verdict& a, const verdict& b) {
 }
 
 void checkline(std::string_view line) {
-    placed a(line, 'x', '\0'), b(line, '9', '7');
+    placedline a(line), b(line, '9', '7');
     bool stray = line.find_first_of(std::string_view("\0\r", 2)) != std::string_view::npos;
     verdict i = checkint(a.text), r = checkreal(a.text);
     if (!same(i, checkintslowly(a.text)) || !same(i, checkint(b.text)) ||

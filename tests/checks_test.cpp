@@ -4,6 +4,7 @@
 #include "checks.h"
 #include "classify.h"
 #include "message.h"
+#include "placedline.h"
 #include "report.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A line's text as the reader's block holds it: 8 readable bytes before
-// it, its line end right after it, then the block's margin.
-struct line {
-    std::string store;
-    std::string_view text;
-    explicit line(const std::string& t) : store(std::string(8, 'x') + t + "\n" + std::string(64, '\0')) {
-        text = {store.data() + 8, t.size()};
-    }
-};
 
 std::string shown(const verdict& v) {
     static const char* shapes[] = {"integer", "wide", "number", "text"};
@@ -41,12 +32,12 @@ std::string shown(const verdict& v) {
 }
 
 std::string checkedint(const std::string& t) {
-    line l(t);
+    placedline l(t);
     return shown(checkint(l.text));
 }
 
 std::string checkedreal(const std::string& t) {
-    line l(t);
+    placedline l(t);
     return shown(checkreal(l.text));
 }
 
@@ -123,12 +114,12 @@ TEST(checks, realLines) {
     for (const auto& c : cases)
         EXPECT_EQ(checkedreal(c.text), c.found) << c.text;
     // The values a flaw's message needs: what the number reads as.
-    line cut(midpoint);
+    placedline cut(midpoint);
     verdict v = checkreal(cut.text);
     ASSERT_EQ(v.count, 1);
     EXPECT_EQ(v.found[0].x, 1.0);
     EXPECT_EQ(v.found[0].y, 1.0000000000000002);
-    line after("2.5 kg");
+    placedline after("2.5 kg");
     EXPECT_EQ(checkreal(after.text).found[0].x, 2.5);
 }
 
@@ -152,7 +143,7 @@ TEST(checks, nameLines) {
         {"Ab\rcd", true, false, "text lone-cr"},
     };
     for (const auto& c : cases) {
-        line l(c.text);
+        placedline l(c.text);
         EXPECT_EQ(shown(checkname(l.text, c.lf, c.first)), c.found) << c.text;
     }
 }
@@ -167,7 +158,7 @@ TEST(checks, quickAgreesWithSlow) {
         std::string t;
         for (std::size_t n = random() % 33; n > 0; --n)
             t += alphabet[random() % alphabet.size()];
-        line l(t);
+        placedline l(t);
         ASSERT_EQ(shown(checkint(l.text)), shown(checkintslowly(l.text))) << "int: " << t;
         ASSERT_EQ(shown(checkint(l.text, nulcr::unknown, parseint(l.text))), shown(checkintslowly(l.text)))
             << "int, its value given: " << t;
@@ -188,7 +179,7 @@ TEST(checks, quickAgreesWithSlowBeyondTheRange) {
             for (const char* x : exponents)
                 for (const char* tail : {"", " ", " x", "kg"}) {
                     std::string t = std::string(sign) + m + x + tail;
-                    line l(t);
+                    placedline l(t);
                     verdict quick = checkreal(l.text), slow = checkrealslowly(l.text);
                     ASSERT_EQ(shown(quick), shown(slow)) << t;
                     for (int i = 0; i < quick.count; ++i)
@@ -207,7 +198,7 @@ TEST(checks, wordsTheQuickWay) {
             std::string t = std::string(1, static_cast<char>(c)) + tail;
             if (t.find_first_of(std::string("\r\0", 2)) != std::string::npos)
                 continue;
-            line l(t);
+            placedline l(t);
             if (!isword(l.text))
                 continue;
             verdict expect{shape::text, 1, {wordflaw(kind::nodigits, l.text)}};
@@ -217,9 +208,9 @@ TEST(checks, wordsTheQuickWay) {
         }
     }
     for (const char* t : {"x", "n/a", "NULL", "None", "ice", "id", "Nbsp", "N"})
-        EXPECT_TRUE(isword(line(t).text)) << t;
+        EXPECT_TRUE(isword(placedline(t).text)) << t;
     for (const char* t : {"inf", "INFINITY", "in", "nan", "NaN", "na", "1x", " x", "-x", ".x", ""})
-        EXPECT_FALSE(isword(line(t).text)) << t;
+        EXPECT_FALSE(isword(placedline(t).text)) << t;
 }
 
 TEST(checks, classesAreTheSameEitherWay) {
